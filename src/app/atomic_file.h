@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace orvantis {
+
+// Writes a file so that it is replaced as a whole or not at all: the content
+// goes to a temporary file in the target's directory, which is flushed,
+// synced and renamed over the target by Commit(). Until Commit() succeeds the
+// target keeps its old content (or stays absent); destroying an uncommitted
+// writer removes the temporary file.
+class AtomicFile {
+ public:
+  // Creates the temporary file. Throws Error(creation_failure_prefix +
+  // system reason) when it cannot be created.
+  AtomicFile(std::string target_path, const std::string& failure_prefix);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // The open stream of the temporary file, for writers that want a FILE*.
+  std::FILE* stream() { return stream_; }
+
+  // Appends bytes; throws Error(failure_prefix + reason) on a failed write.
+  void Write(std::string_view bytes);
+
+  // Flushes, syncs, closes and renames the temporary file over the target.
+  // Throws Error(failure_prefix + reason) on any failure; the target is then
+  // untouched and the temporary file is removed.
+  void Commit();
+
+  const std::string& target_path() const { return target_path_; }
+
+ private:
+  [[noreturn]] void Fail(int error_number);
+
+  std::string target_path_;
+  std::string temp_path_;
+  std::string failure_prefix_;
+  std::FILE* stream_ = nullptr;
+  bool committed_ = false;
+};
+
+// Replaces the file at `path` with `content` through an AtomicFile.
+void WriteFileAtomically(const std::string& path, std::string_view content,
+                         const std::string& failure_prefix);
+
+// The system's reason for an errno value, in the user's language.
+std::string SystemReason(int error_number);
+
+}  // namespace orvantis

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "browser/engine.h"
+#include "capture/bitmap24.h"
+
+namespace orvantis {
+
+// Scrolls the shown page through a grid of positions, draws the visible view
+// at each and joins the tiles into one picture of the whole page, in device
+// pixels. Starts by scrolling to (0, 0); leaves the page where the last step
+// took it. The steps advance by the visible size less the scroll bar width
+// less 24 pixels, so successive tiles overlap; stepping goes on in each
+// direction until the last scroll position (as measured at the start) has
+// been drawn, so every page is covered to its last row and column.
+// Throws Error when a measurement is unusable, the view is too small to step,
+// the picture does not fit in memory or the engine fails.
+Bitmap24 CapturePage(Engine& engine);
+
+}  // namespace orvantis
