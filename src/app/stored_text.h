@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,10 @@ namespace orvantis {
 // platform are written in. Bytes that are not even GB18030 are replaced by
 // U+FFFD so that the rest of the file survives.
 std::string DecodeStoredText(std::string_view bytes);
+
+// The raw bytes of a file, or nullopt with the errno value in
+// `error_number` when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::string& path,
+                                         int* error_number);
 
 }  // namespace orvantis

@@ -12,6 +12,11 @@ enum class ImageFormat { kBmp = 1, kJpeg = 2 };  // the save dialog's filter ind
 inline constexpr int kJpegQuality = 90;
 inline constexpr int kJpegMaxSide = 65500;  // libjpeg's limit per side
 
+// Throws Error with a Chinese text when a picture of this size cannot be
+// stored in `format` (a BMP over 4 GB, a JPEG side over kJpegMaxSide), so a
+// caller can refuse before any file is created.
+void CheckImageSize(int width, int height, ImageFormat format);
+
 // Uncompressed 24-bit Windows bitmap: "BM" file header, 40-byte information
 // header, no colour table, rows bottom-up padded to 4 bytes. Throws Error
 // when the picture is too large for the format or a write fails.

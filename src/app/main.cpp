@@ -1,0 +1,22 @@
+// Program entry: the main window, then the message loop until it closes.
+#include <glibmm/miscutils.h>
+#include <gtkmm/application.h>
+
+#include "app/config_paths.h"
+#include "app/startup.h"
+#include "browser/webkit_engine.h"
+#include "ui/main_window.h"
+
+int main(int argc, char** argv) {
+  auto application = Gtk::Application::create("org.orvantis.Orvantis", Gio::APPLICATION_NON_UNIQUE);
+  Glib::set_application_name(orvantis::kApplicationTitle);
+  // The entry takes no arguments: a stray one must not become a file to open.
+  argc = 1;
+  application->register_application();
+  orvantis::EnableWebProcessSandbox();
+
+  orvantis::TForm1 form(orvantis::DefaultConfigDirectory());
+  orvantis::Form1 = &form;
+  form.FormCreate();
+  return application->run(form, argc, argv);
+}

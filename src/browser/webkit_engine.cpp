@@ -1,0 +1,180 @@
+#include "browser/webkit_engine.h"
+
+#include <webkit2/webkit2.h>
+
+#include <sstream>
+#include <vector>
+
+#include "app/error.h"
+#include "app/text_values.h"
+#include "browser/engine_wait.h"
+#include "browser/snapshot_pixels.h"
+
+namespace orvantis {
+
+namespace {
+
+constexpr int kReplyTimeoutMs = 30000;
+
+// The document's scrolling element is the one that scrolls the page in both
+// standards and quirks mode; the body is not, in standards mode.
+constexpr const char* kScrollerScript =
+    "var s = document.scrollingElement || document.documentElement;";
+
+std::vector<int> ParseIntegers(const std::string& text, size_t count) {
+  std::vector<int> values;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    std::optional<int32_t> value = IntegerValue(word);
+    if (!value) throw Error("网页返回的页面尺寸不是数字：" + text);
+    values.push_back(*value);
+  }
+  if (values.size() != count) throw Error("网页返回的页面尺寸不完整：" + text);
+  return values;
+}
+
+}  // namespace
+
+void EnableWebProcessSandbox() {
+  webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+}
+
+WebKitEngine::WebKitEngine() {
+  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  g_object_ref_sink(view_);
+  widget_ = Glib::wrap(GTK_WIDGET(view_));
+
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     auto* engine = static_cast<WebKitEngine*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED) engine->web_process_gone_ = false;
+                     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)
+                       engine->RaiseCommandStates();
+                     if (event == WEBKIT_LOAD_FINISHED && engine->on_load_finished)
+                       engine->on_load_finished();
+                   }),
+                   this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed",
+                   G_CALLBACK(+[](WebKitBackForwardList*, gpointer, gpointer, gpointer self) {
+                     static_cast<WebKitEngine*>(self)->RaiseCommandStates();
+                   }),
+                   this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                     static_cast<WebKitEngine*>(self)->web_process_gone_ = true;
+                   }),
+                   this);
+}
+
+WebKitEngine::~WebKitEngine() {
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(view_);
+}
+
+void WebKitEngine::RaiseCommandStates() {
+  if (!on_command_state_change) return;
+  on_command_state_change(kCommandNavigateBack, webkit_web_view_can_go_back(view_));
+  on_command_state_change(kCommandNavigateForward, webkit_web_view_can_go_forward(view_));
+}
+
+void WebKitEngine::Navigate(const std::string& address) {
+  webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebKitEngine::GoBack() { webkit_web_view_go_back(view_); }
+void WebKitEngine::GoForward() { webkit_web_view_go_forward(view_); }
+void WebKitEngine::Refresh() { webkit_web_view_reload(view_); }
+
+std::string WebKitEngine::LocationURL() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+std::string WebKitEngine::EvaluateScript(const std::string& script) {
+  PendingReply reply;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
+                                      reply.cancellable(), &PendingReply::OnReady,
+                                      reply.callback_data());
+  GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
+  if (!value) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw Error("网页引擎无法执行页面脚本：" + message);
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string answer = text ? text : "";
+  g_free(text);
+  g_object_unref(value);
+  return answer;
+}
+
+bool WebKitEngine::HasHtmlDocument() {
+  if (LocationURL().empty() || WebProcessGone()) return false;
+  return EvaluateScript("document.documentElement ? 'yes' : 'no'") == "yes";
+}
+
+PageMetrics WebKitEngine::Measure() {
+  std::vector<int> v = ParseIntegers(
+      EvaluateScript(std::string("(function () {") + kScrollerScript +
+                     "var sb = Math.max(0, window.innerWidth - s.clientWidth);"
+                     "return [s.scrollWidth, s.scrollHeight,"
+                     " s.clientWidth + sb, s.clientHeight + Math.max(0, window.innerHeight - s.clientHeight),"
+                     " Math.round(s.scrollLeft), Math.round(s.scrollTop), sb].join(' ');"
+                     "})()"),
+      7);
+  return PageMetrics{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+}
+
+ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
+  std::vector<int> v = ParseIntegers(
+      EvaluateScript(std::string("(function () {") + kScrollerScript +
+                     "window.scrollTo({left: " + std::to_string(left) +
+                     ", top: " + std::to_string(top) +
+                     ", behavior: 'instant'});"
+                     "return Math.round(s.scrollLeft) + ' ' + Math.round(s.scrollTop);"
+                     "})()"),
+      2);
+  return ScrollPosition{v[0], v[1]};
+}
+
+int WebKitEngine::DeviceScale() {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+}
+
+Bitmap24 WebKitEngine::Snapshot(int region) {
+  PendingReply reply;
+  webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region),
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, reply.cancellable(),
+                               &PendingReply::OnReady, reply.callback_data());
+  GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
+  if (!surface) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw Error("网页引擎无法绘制页面：" + message);
+  }
+  try {
+    int inset = region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0;
+    Bitmap24 tile = BitmapFromSurface(surface, inset);
+    cairo_surface_destroy(surface);
+    return tile;
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
+}
+
+Bitmap24 WebKitEngine::DrawVisible() {
+  return Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE);
+}
+
+Bitmap24 WebKitEngine::DrawFullDocument() {
+  return Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT);
+}
+
+}  // namespace orvantis

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <string>
+
+#include "browser/engine.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orvantis {
+
+// Turns the web process sandbox on for every view created afterwards. Must
+// run before the first WebKitEngine exists.
+void EnableWebProcessSandbox();
+
+// The engine on WebKitGTK. Owns its web view; widget() is what the window
+// packs. Replies of the web process are awaited inside the calling handler.
+class WebKitEngine final : public Engine {
+ public:
+  WebKitEngine();
+  ~WebKitEngine() override;
+
+  Gtk::Widget& widget() { return *widget_; }
+
+  void Navigate(const std::string& address) override;
+  void GoBack() override;
+  void GoForward() override;
+  void Refresh() override;
+  std::string LocationURL() override;
+  bool HasHtmlDocument() override;
+  PageMetrics Measure() override;
+  ScrollPosition ScrollTo(int left, int top) override;
+  int DeviceScale() override;
+  Bitmap24 DrawVisible() override;
+
+  // Runs `script` in the page and returns its result as text.
+  std::string EvaluateScript(const std::string& script);
+  // The engine's own picture of the whole document (up to its surface
+  // limit), for comparison with CapturePage in tests and benchmarks.
+  Bitmap24 DrawFullDocument();
+
+ private:
+  void RaiseCommandStates();
+  Bitmap24 Snapshot(int region);
+  bool WebProcessGone() const { return web_process_gone_; }
+
+  WebKitWebView* view_ = nullptr;
+  Gtk::Widget* widget_ = nullptr;
+  bool web_process_gone_ = false;
+};
+
+}  // namespace orvantis

@@ -1,0 +1,123 @@
+#include "capture/page_capture.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "app/error.h"
+
+namespace orvantis {
+
+namespace {
+
+// Successive tiles overlap by the scroll bar width plus this much, so a
+// scroll bar or a fixed edge never ends up in the picture between tiles.
+constexpr int kTileOverlap = 24;
+
+struct Grid {
+  int step_x = 0;
+  int step_y = 0;
+  // The last scroll positions, as measured before stepping.
+  int max_left = 0;
+  int max_top = 0;
+  // Bounds on the tiles per row and column, so a page that grows while it is
+  // scrolled cannot keep the capture going.
+  int64_t column_limit = 0;
+  int64_t row_limit = 0;
+};
+
+void CheckMetrics(const PageMetrics& m) {
+  const bool negative = m.scroll_width < 0 || m.scroll_height < 0 || m.visible_width < 0 ||
+                        m.visible_height < 0 || m.scroll_left < 0 || m.scroll_top < 0 ||
+                        m.scrollbar_width < 0;
+  if (negative || m.scroll_width == 0 || m.scroll_height == 0 || m.visible_width == 0 ||
+      m.visible_height == 0) {
+    throw Error("无法测量页面大小（页面 " + std::to_string(m.scroll_width) + "×" +
+                std::to_string(m.scroll_height) + "，可见区域 " +
+                std::to_string(m.visible_width) + "×" + std::to_string(m.visible_height) +
+                "），无法截取页面");
+  }
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+Grid PlanGrid(const PageMetrics& m) {
+  Grid grid;
+  grid.step_x = m.visible_width - m.scrollbar_width - kTileOverlap;
+  grid.step_y = m.visible_height - m.scrollbar_width - kTileOverlap;
+  if (grid.step_x < 1 || grid.step_y < 1) throw Error("可见区域太小，无法分段截取页面");
+
+  // A classic (not overlaid) vertical scroll bar narrows the page area, so
+  // the last left is further right than the visible width suggests; a page
+  // wider than that area also has a horizontal bar of the same thickness.
+  // Guessing these too large costs one scroll that does not move; too small
+  // would leave the page's last columns or rows under a scroll bar.
+  const int content_width = m.visible_width - m.scrollbar_width;
+  const int horizontal_bar = m.scroll_width > content_width ? m.scrollbar_width : 0;
+  const int content_height = m.visible_height - horizontal_bar;
+  grid.max_left = std::max(0, m.scroll_width - content_width);
+  grid.max_top = std::max(0, m.scroll_height - content_height);
+
+  grid.column_limit = CeilDiv(m.scroll_width, grid.step_x) + 2;
+  grid.row_limit = CeilDiv(m.scroll_height, grid.step_y) + 2;
+  return grid;
+}
+
+int ScaledSize(int css_pixels, int scale) {
+  const int64_t device_pixels = int64_t(css_pixels) * scale;
+  if (device_pixels > INT_MAX) throw Error("页面过大，内存不足，无法生成图片");
+  return int(device_pixels);
+}
+
+// The position one step further along an axis, kept within int.
+int Advance(int position, int step) {
+  return int(std::min<int64_t>(int64_t(position) + step, INT_MAX));
+}
+
+// Draws the view at `at` and copies the page area of the tile into the
+// picture. The tile is freed on return, so only one exists at a time.
+void CopyTile(Engine& engine, const ScrollPosition& at, int scale, Bitmap24& page) {
+  const Bitmap24 tile = engine.DrawVisible();
+  const int64_t dest_x = int64_t(at.left) * scale;
+  const int64_t dest_y = int64_t(at.top) * scale;
+  // A page that grew while scrolled can report positions past the picture.
+  if (dest_x >= page.width() || dest_y >= page.height()) return;
+  page.CopyBlock(tile, kViewInset, kViewInset, int(dest_x), int(dest_y),
+                 tile.width() - 2 * kViewInset, tile.height() - 2 * kViewInset);
+}
+
+}  // namespace
+
+Bitmap24 CapturePage(Engine& engine) {
+  ScrollPosition column = engine.ScrollTo(0, 0);
+  const PageMetrics metrics = engine.Measure();
+  CheckMetrics(metrics);
+  const int scale = engine.DeviceScale();
+  if (scale < 1) throw Error("显示比例无效（" + std::to_string(scale) + "），无法截取页面");
+  const Grid grid = PlanGrid(metrics);
+
+  Bitmap24 page(ScaledSize(metrics.scroll_width, scale),
+                ScaledSize(metrics.scroll_height, scale));
+
+  // Columns left to right, each drawn top to bottom. Every position used is
+  // the one the engine reports, so clamping at the page end is harmless; a
+  // step that does not move means the page end was reached early.
+  for (int64_t columns = 1;; ++columns) {
+    ScrollPosition cell = column;
+    for (int64_t rows = 1;; ++rows) {
+      CopyTile(engine, cell, scale, page);
+      if (cell.top >= grid.max_top || rows >= grid.row_limit) break;
+      const ScrollPosition next = engine.ScrollTo(cell.left, Advance(cell.top, grid.step_y));
+      if (next.top <= cell.top) break;
+      cell = next;
+    }
+    if (column.left >= grid.max_left || columns >= grid.column_limit) break;
+    const ScrollPosition next = engine.ScrollTo(Advance(column.left, grid.step_x), 0);
+    if (next.left <= column.left) break;
+    column = next;
+  }
+  return page;
+}
+
+}  // namespace orvantis

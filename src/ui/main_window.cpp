@@ -1,0 +1,174 @@
+#include "ui/main_window.h"
+
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <glib.h>
+
+#include "app/config_paths.h"
+#include "app/error.h"
+#include "app/history_file.h"
+#include "app/startup.h"
+#include "ui/message_box.h"
+
+namespace orvantis {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string config_directory)
+    : config_directory_(std::move(config_directory)),
+      settings_path_(SettingsPathIn(config_directory_)),
+      history_path_(HistoryPathIn(config_directory_)) {
+  BuildLayout();
+  ConnectHandlers();
+}
+
+TForm1::~TForm1() {
+  WebBrowser1.on_command_state_change = nullptr;
+  WebBrowser1.on_load_finished = nullptr;
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::Guarded(void (TForm1::*handler)()) {
+  RunReportingErrors(*this, [this, handler] { (this->*handler)(); });
+}
+
+void TForm1::ConnectHandlers() {
+  auto connect = [this](auto signal, void (TForm1::*handler)()) {
+    signal.connect([this, handler] { Guarded(handler); });
+  };
+  connect(Button2.signal_clicked(), &TForm1::Button2Click);
+  connect(BtnBack.signal_clicked(), &TForm1::BtnBackClick);
+  connect(BtnPrior.signal_clicked(), &TForm1::BtnPriorClick);
+  connect(BtnHome.signal_clicked(), &TForm1::BtnHomeClick);
+  connect(ToolButton5.signal_clicked(), &TForm1::ToolButton5Click);
+  connect(BtnToPic.signal_clicked(), &TForm1::BtnToPicClick);
+  connect(ToolButton1.signal_clicked(), &TForm1::ToolButton1Click);
+  connect(mnuSetHome.signal_activate(), &TForm1::mnuSetHomeClick);
+  width_choice_changed_ = ComboBox1.signal_changed().connect(
+      [this] { Guarded(&TForm1::ComboBox1Click); });
+  WebBrowser1.on_command_state_change = [this](int command, bool enabled) {
+    RunReportingErrors(*this, [&] { WebBrowser1CommandStateChange(command, enabled); });
+  };
+}
+
+void TForm1::FormCreate() {
+  RunReportingErrors(*this, [this] {
+    builtin_address_ = BuiltinAddress();
+    set_title(kApplicationTitle);
+    const SettingsFile settings(settings_path_);
+    const StartupChoices choices = ReadStartupChoices(settings, builtin_address_);
+    start_page_ = choices.start_page;
+    SelectWidthChoiceQuietly(choices.width_index);
+    WebBrowser1.Navigate(start_page_);
+    if (FileExists(history_path_)) {
+      for (const std::string& address : LoadHistoryFile(history_path_)) CmbURL.append(address);
+    }
+    history_loaded_ = true;
+    simulated_width_ = IntegerValueOr(ComboBox1.get_active_text().raw(), 0);
+    ScrollBox1.set_size_request(simulated_width_, -1);
+    Maximise();
+    SetStatusText(WidthStatusText(ComboBox1.get_active_text().raw()));
+  });
+}
+
+bool TForm1::FormClose() {
+  bool may_close = false;
+  RunReportingErrors(*this, [this, &may_close] {
+    std::vector<std::string> addresses;
+    auto model = CmbURL.get_model();
+    for (const auto& row : model->children()) {
+      Glib::ustring text;
+      row.get_value(0, text);
+      addresses.push_back(text.raw());
+    }
+    if (history_loaded_) {
+      SaveHistoryFile(history_path_, addresses);
+    } else if (FileExists(history_path_)) {
+      // Start-up never read the stored addresses; keep them behind this
+      // run's. If they still cannot be read, leave the file alone.
+      try {
+        for (std::string& stored : LoadHistoryFile(history_path_)) addresses.push_back(std::move(stored));
+        SaveHistoryFile(history_path_, addresses);
+      } catch (const Error&) {
+      }
+    } else {
+      SaveHistoryFile(history_path_, addresses);
+    }
+    WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
+    may_close = true;
+  });
+  return may_close;
+}
+
+bool TForm1::on_delete_event(GdkEventAny*) {
+  if (busy_) return true;
+  return !FormClose();
+}
+
+void TForm1::SelectWidthChoiceQuietly(int index) {
+  width_choice_changed_.block();
+  ComboBox1.set_active(index);
+  width_choice_changed_.unblock();
+}
+
+void TForm1::Maximise() {
+  // Without a window manager maximising does nothing, so the window is also
+  // sized to its monitor's work area.
+  auto display = get_display();
+  Glib::RefPtr<Gdk::Monitor> monitor =
+      get_window() ? display->get_monitor_at_window(get_window()) : display->get_primary_monitor();
+  if (!monitor && display->get_n_monitors() > 0) monitor = display->get_monitor(0);
+  if (monitor) {
+    Gdk::Rectangle area;
+    monitor->get_workarea(area);
+    set_default_size(area.get_width(), area.get_height());
+    if (get_realized()) resize(area.get_width(), area.get_height());
+  }
+  maximize();
+}
+
+void TForm1::ApplySimulatedWidth(int width, const std::string& label) {
+  simulated_width_ = width;
+  ScrollBox1.set_size_request(width, -1);
+  unmaximize();
+  Maximise();
+  SetStatusText(WidthStatusText(label));
+}
+
+void TForm1::SetStatusText(const std::string& text) {
+  StatusBar1.remove_all_messages();
+  StatusBar1.push(text);
+}
+
+std::string TForm1::StatusText() const {
+  auto* area = dynamic_cast<Gtk::Container*>(const_cast<Gtk::Statusbar&>(StatusBar1).get_message_area());
+  if (!area) return "";
+  for (Gtk::Widget* child : area->get_children()) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(child)) return label->get_text().raw();
+  }
+  return "";
+}
+
+void TForm1::WebBrowser1CommandStateChange(int command, bool enabled) {
+  if (command == kCommandNavigateBack) BtnBack.set_sensitive(enabled);
+  if (command == kCommandNavigateForward) BtnPrior.set_sensitive(enabled);
+}
+
+// Commands built in later steps.
+void TForm1::Button2Click() {}
+void TForm1::BtnBackClick() { WebBrowser1.GoBack(); }
+void TForm1::BtnPriorClick() { WebBrowser1.GoForward(); }
+void TForm1::BtnHomeClick() { WebBrowser1.Navigate(start_page_); }
+void TForm1::ToolButton5Click() { WebBrowser1.Refresh(); }
+void TForm1::BtnToPicClick() {}
+void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }
+void TForm1::mnuSetHomeClick() {}
+void TForm1::ComboBox1Click() {}
+
+}  // namespace orvantis

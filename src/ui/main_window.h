@@ -1,0 +1,137 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/menutoolbutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separatortoolitem.h>
+#include <gtkmm/statusbar.h>
+#include <gtkmm/toolbar.h>
+#include <gtkmm/toolbutton.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+
+#include "browser/webkit_engine.h"
+
+namespace orvantis {
+
+// A label that always takes exactly 16 pixels of height, whatever its font:
+// the screen-centre marker below the page.
+class MarkerLabel : public Gtk::Label {
+ public:
+  using Gtk::Label::Label;
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override;
+};
+
+// The main window. The controls are public fields under their customary
+// names; the handlers are members that pass the work to their subsystem.
+class TForm1 : public Gtk::Window {
+ public:
+  // `config_directory` holds the settings and history files.
+  explicit TForm1(std::string config_directory);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Start-up: settings, start page, history, width, maximised window. A
+  // failure is reported and ends start-up where it happened.
+  void FormCreate();
+  // Shutdown: writes the history and the width index. Returns false (and has
+  // reported why) when the window must stay open.
+  bool FormClose();
+
+  // Handlers.
+  void Button2Click();
+  void BtnBackClick();
+  void BtnPriorClick();
+  void BtnHomeClick();
+  void ToolButton5Click();
+  void BtnToPicClick();
+  void ToolButton1Click();
+  void mnuSetHomeClick();
+  void ComboBox1Click();
+  void WebBrowser1CommandStateChange(int command, bool enabled);
+
+  // Gives the browser area `width` pixels, lets the window lay itself out
+  // again and shows the width in the status text.
+  void ApplySimulatedWidth(int width, const std::string& label);
+
+  int simulated_width() const { return simulated_width_; }
+  std::string StatusText() const;
+  const std::string& start_page() const { return start_page_; }
+  const std::string& builtin_address() const { return builtin_address_; }
+  const std::string& settings_path() const { return settings_path_; }
+  const std::string& history_path() const { return history_path_; }
+  WebKitEngine& engine() { return WebBrowser1; }
+
+  // Controls, in parent-child order.
+  Gtk::Box CoolBar1{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Frame Panel3;
+  Gtk::Toolbar ToolBar1;
+  Gtk::ToolButton BtnPrior;
+  Gtk::ToolButton BtnBack;
+  Gtk::SeparatorToolItem ToolButton3;
+  Gtk::MenuToolButton BtnHome;
+  Gtk::SeparatorToolItem ToolButton4;
+  Gtk::ToolButton ToolButton5;
+  Gtk::SeparatorToolItem ToolButton6;
+  Gtk::ToolButton BtnToPic;
+  Gtk::SeparatorToolItem ToolButton2;
+  Gtk::ToolButton ToolButton1;
+  Gtk::Box Panel2{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label Label2;
+  Gtk::ComboBoxText CmbURL{/*has_entry=*/true};
+  Gtk::Button Button2;
+  Gtk::Label Label3;
+  Gtk::ComboBoxText ComboBox1;
+  Gtk::Box ScrollBox1{Gtk::ORIENTATION_VERTICAL};
+  MarkerLabel Label1;
+  Gtk::Box Panel1{Gtk::ORIENTATION_VERTICAL};
+  WebKitEngine WebBrowser1;
+  Gtk::Statusbar StatusBar1;
+  Gtk::Menu PopupMenu1;
+  Gtk::MenuItem mnuSetHome;
+
+ protected:
+  bool on_delete_event(GdkEventAny* event) override;
+
+ private:
+  void BuildLayout();
+  void ConnectHandlers();
+  void SetStatusText(const std::string& text);
+  void SelectWidthChoiceQuietly(int index);
+  void Maximise();
+  // Runs a handler under the general error report.
+  void Guarded(void (TForm1::*handler)());
+
+  Gtk::Box main_box_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::ScrolledWindow page_scroller_;  // scrolls the window sideways
+  Gtk::Box page_row_{Gtk::ORIENTATION_HORIZONTAL};
+  Glib::RefPtr<Gtk::CssProvider> css_;
+  sigc::connection width_choice_changed_;
+
+  std::string config_directory_;
+  std::string settings_path_;
+  std::string history_path_;
+  std::string builtin_address_;
+  std::string start_page_;
+  int simulated_width_ = 725;
+  bool history_loaded_ = false;
+  bool busy_ = false;  // a capture is running
+};
+
+// The program's main window, while it exists.
+inline TForm1* Form1 = nullptr;
+
+}  // namespace orvantis

@@ -1,0 +1,134 @@
+// The main window's controls and their arrangement.
+#include <gtkmm/image.h>
+
+#include "app/startup.h"
+#include "ui/main_window.h"
+
+namespace orvantis {
+
+namespace {
+
+// The browser area's frames are fixed pixel sizes, so that the web view is
+// exactly the simulated width less 8 pixels and its height less 24: a 2-pixel
+// sunken frame around the area, two 1-pixel raised bevels around the view and
+// the 16-pixel marker below it.
+constexpr const char* kWindowCss = R"css(
+#ScrollBox1 { border: 2px inset #a0a0a0; padding: 0; margin: 0; }
+#Panel1 { border: 2px outset #e0e0e0; padding: 0; margin: 0; }
+#Label1 { background-color: aqua; color: black; font-size: 11px; padding: 0; margin: 0; }
+#Panel2 { padding: 0 4px 4px 4px; }
+)css";
+
+constexpr int kMarkerHeight = 16;
+constexpr int kDesignedWidth = 760;
+constexpr int kDesignedHeight = 633;
+constexpr int kDesignedBrowserWidth = 725;
+
+void SetUpToolButton(Gtk::ToolButton& button, const char* icon, const char* caption,
+                     const char* hint) {
+  button.set_icon_name(icon);
+  button.set_label(caption);
+  if (hint) button.set_tooltip_text(hint);
+}
+
+}  // namespace
+
+void MarkerLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = kMarkerHeight;
+}
+
+void MarkerLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  minimum = natural = kMarkerHeight;
+}
+
+void TForm1::BuildLayout() {
+  set_title(kApplicationTitle);
+  set_default_size(kDesignedWidth, kDesignedHeight);
+  move(193, 84);
+
+  css_ = Gtk::CssProvider::create();
+  css_->load_from_data(kWindowCss);
+  Gtk::StyleContext::add_provider_for_screen(get_screen(), css_,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  // First row: the command buttons, forward before back.
+  SetUpToolButton(BtnPrior, "go-next-symbolic", "前进", "前进");
+  SetUpToolButton(BtnBack, "go-previous-symbolic", "后退", "后退");
+  SetUpToolButton(BtnHome, "go-home-symbolic", "起始", "浏览起始页");
+  SetUpToolButton(ToolButton5, "view-refresh-symbolic", "刷新", nullptr);
+  SetUpToolButton(BtnToPic, "camera-photo-symbolic", "图效", "保存为图片");
+  SetUpToolButton(ToolButton1, "help-about-symbolic", "关于", nullptr);
+  BtnPrior.set_sensitive(false);
+  BtnBack.set_sensitive(false);
+  for (Gtk::SeparatorToolItem* separator : {&ToolButton3, &ToolButton4, &ToolButton6, &ToolButton2}) {
+    separator->set_size_request(20, -1);
+  }
+  mnuSetHome.set_label("将当前页设置为起始页");
+  PopupMenu1.append(mnuSetHome);
+  PopupMenu1.show_all();
+  BtnHome.set_menu(PopupMenu1);
+
+  ToolBar1.set_toolbar_style(Gtk::TOOLBAR_BOTH);
+  ToolBar1.set_show_arrow(false);
+  for (Gtk::ToolItem* item : std::initializer_list<Gtk::ToolItem*>{
+           &BtnPrior, &BtnBack, &ToolButton3, &BtnHome, &ToolButton4, &ToolButton5,
+           &ToolButton6, &BtnToPic, &ToolButton2, &ToolButton1}) {
+    ToolBar1.append(*item);
+  }
+  Panel3.set_shadow_type(Gtk::SHADOW_IN);
+  Panel3.add(ToolBar1);
+
+  // Second row: address and width.
+  Panel2.set_name("Panel2");
+  Panel2.set_spacing(4);
+  Label2.set_text("    地址：");
+  CmbURL.set_hexpand(false);
+  CmbURL.get_entry()->set_width_chars(40);
+  CmbURL.get_entry()->set_activates_default(true);
+  Button2.set_label("转到");
+  Button2.set_can_default(true);
+  Label3.set_text("模拟屏幕宽度：");
+  Label3.set_margin_start(12);
+  for (std::string_view choice : kWidthChoices) ComboBox1.append(std::string(choice));
+  ComboBox1.set_active(0);
+  Panel2.pack_start(Label2, Gtk::PACK_SHRINK);
+  Panel2.pack_start(CmbURL, Gtk::PACK_SHRINK);
+  Panel2.pack_start(Button2, Gtk::PACK_SHRINK);
+  Panel2.pack_start(Label3, Gtk::PACK_SHRINK);
+  Panel2.pack_start(ComboBox1, Gtk::PACK_SHRINK);
+
+  CoolBar1.pack_start(Panel3, Gtk::PACK_SHRINK);
+  CoolBar1.pack_start(Panel2, Gtk::PACK_SHRINK);
+
+  // The browser area keeps the width it is given; the window scrolls
+  // sideways when it is wider, and the rest of the row stays empty when it
+  // is narrower.
+  ScrollBox1.set_name("ScrollBox1");
+  Panel1.set_name("Panel1");
+  Label1.set_name("Label1");
+  Label1.set_text("屏幕  |  中线");
+  Label1.set_justify(Gtk::JUSTIFY_CENTER);
+  Label1.set_halign(Gtk::ALIGN_FILL);
+  WebBrowser1.widget().set_hexpand(true);
+  WebBrowser1.widget().set_vexpand(true);
+  Panel1.pack_start(WebBrowser1.widget(), Gtk::PACK_EXPAND_WIDGET);
+  ScrollBox1.pack_start(Panel1, Gtk::PACK_EXPAND_WIDGET);
+  ScrollBox1.pack_end(Label1, Gtk::PACK_SHRINK);
+  ScrollBox1.set_size_request(kDesignedBrowserWidth, -1);
+  ScrollBox1.set_hexpand(false);
+  page_row_.pack_start(ScrollBox1, Gtk::PACK_SHRINK);
+  page_scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  page_scroller_.set_overlay_scrolling(false);
+  page_scroller_.set_propagate_natural_height(true);
+  page_scroller_.add(page_row_);
+
+  main_box_.pack_start(CoolBar1, Gtk::PACK_SHRINK);
+  main_box_.pack_start(page_scroller_, Gtk::PACK_EXPAND_WIDGET);
+  main_box_.pack_end(StatusBar1, Gtk::PACK_SHRINK);
+  add(main_box_);
+
+  Button2.grab_default();
+  main_box_.show_all();  // the window itself is shown once start-up has run
+}
+
+}  // namespace orvantis

@@ -1,0 +1,234 @@
+#pragma once
+
+// An Engine without a browser, for tests that need a page to scroll, measure
+// and draw. The page is a synthetic pattern whose every device pixel has a
+// colour derived from its page coordinates (ColourAt), so a test can tell
+// exactly where any pixel of a joined picture came from.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/error.h"
+#include "browser/engine.h"
+#include "capture/bitmap24.h"
+
+namespace orvantis::testing {
+
+struct Bgr {
+  uint8_t blue = 0;
+  uint8_t green = 0;
+  uint8_t red = 0;
+  bool operator==(const Bgr&) const = default;
+};
+
+// Colour of the page at device pixel (x, y) (CSS pixel times the scale).
+// Blue and green are the low bytes of x and y; red holds bits 8-10 of x and
+// 8-12 of y. So every pixel is unique on a page up to 2048 x 8192 device
+// pixels, and beyond that any shift of less than 2048 across or 8192 down
+// still changes the colour.
+inline Bgr ColourAt(int64_t x, int64_t y) {
+  return {uint8_t(x & 255), uint8_t(y & 255),
+          uint8_t(((x >> 8) & 7) | (((y >> 8) & 31) << 3))};
+}
+
+inline Bgr PixelAt(const Bitmap24& image, int x, int y) {
+  const uint8_t* p = image.row(y) + size_t(x) * 3;
+  return {p[0], p[1], p[2]};
+}
+
+inline void SetPixel(Bitmap24& image, int x, int y, Bgr colour) {
+  uint8_t* p = image.row(y) + size_t(x) * 3;
+  p[0] = colour.blue;
+  p[1] = colour.green;
+  p[2] = colour.red;
+}
+
+// The frame around a drawn view and classic scroll bars, as the fake draws
+// them. Tests can look for these where page content belongs.
+inline constexpr Bgr kFrameColour{0x80, 0x80, 0x80};
+inline constexpr Bgr kScrollbarColour{0x30, 0xC0, 0x30};
+
+class FakeEngine : public Engine {
+ public:
+  struct Options {
+    // The page's own size in CSS pixels.
+    int page_width = 800;
+    int page_height = 600;
+    // The visible area in CSS pixels, scroll bars included.
+    int view_width = 800;
+    int view_height = 600;
+    int device_scale = 1;
+    // Thickness of classic scroll bars; 0 means overlaid ones. A bar appears
+    // only when the page overflows in its direction, as in a browser.
+    int scrollbar_width = 0;
+    // Report the scroll size as at least the area inside the scroll bars,
+    // as a browser does for the root element. Off: report the page size as
+    // given, even when it is smaller than the view.
+    bool stretch_to_view = true;
+    // Endless scrolling: each scroll that reaches the bottom makes the page
+    // this much taller, as if more content had loaded.
+    int grow_by = 0;
+    // Measure() throws Error.
+    bool fail_measure = false;
+    // DrawVisible() throws Error from this draw on (1 = the first); 0 never.
+    int fail_draw_from = 0;
+    // Whether HasHtmlDocument() says yes.
+    bool html_document = true;
+  };
+
+  FakeEngine() : FakeEngine(Options{}) {}
+  explicit FakeEngine(const Options& options) : options_(options) {}
+
+  // -- What tests inspect and adjust.
+  Options& options() { return options_; }
+  ScrollPosition position() const { return position_; }
+  int scroll_count() const { return scroll_count_; }
+  int measure_count() const { return measure_count_; }
+  int draw_count() const { return int(draws_.size()); }
+  // Where each DrawVisible() was drawn, in order.
+  const std::vector<ScrollPosition>& draws() const { return draws_; }
+  const std::vector<std::string>& visited() const { return visited_; }
+  int refresh_count() const { return refresh_count_; }
+
+  bool HasVerticalBar() const { return Bars().vertical; }
+  bool HasHorizontalBar() const { return Bars().horizontal; }
+  // The area of the view not covered by scroll bars, in CSS pixels.
+  int ClientWidth() const { return options_.view_width - (Bars().vertical ? Bar() : 0); }
+  int ClientHeight() const { return options_.view_height - (Bars().horizontal ? Bar() : 0); }
+  int ScrollWidth() const {
+    return options_.stretch_to_view ? std::max(options_.page_width, ClientWidth())
+                                    : options_.page_width;
+  }
+  int ScrollHeight() const {
+    return options_.stretch_to_view ? std::max(options_.page_height, ClientHeight())
+                                    : options_.page_height;
+  }
+  // The furthest the page can scroll right now.
+  ScrollPosition MaxScroll() const {
+    return {std::max(0, ScrollWidth() - ClientWidth()),
+            std::max(0, ScrollHeight() - ClientHeight())};
+  }
+
+  // -- Engine.
+  void Navigate(const std::string& address) override {
+    visited_.resize(size_t(current_ + 1));
+    visited_.push_back(address);
+    current_ = int(visited_.size()) - 1;
+    FinishLoad();
+  }
+  void GoBack() override {
+    if (current_ > 0) --current_;
+    FinishLoad();
+  }
+  void GoForward() override {
+    if (current_ + 1 < int(visited_.size())) ++current_;
+    FinishLoad();
+  }
+  void Refresh() override {
+    ++refresh_count_;
+    FinishLoad();
+  }
+  std::string LocationURL() override {
+    return current_ >= 0 ? visited_[size_t(current_)] : std::string();
+  }
+  bool HasHtmlDocument() override { return options_.html_document; }
+
+  PageMetrics Measure() override {
+    ++measure_count_;
+    if (options_.fail_measure) throw Error("测量页面失败（测试）");
+    PageMetrics m;
+    m.scroll_width = ScrollWidth();
+    m.scroll_height = ScrollHeight();
+    m.visible_width = options_.view_width;
+    m.visible_height = options_.view_height;
+    m.scroll_left = position_.left;
+    m.scroll_top = position_.top;
+    // Like the view's width less the client width: 0 without a vertical bar.
+    m.scrollbar_width = Bars().vertical ? Bar() : 0;
+    return m;
+  }
+
+  ScrollPosition ScrollTo(int left, int top) override {
+    ++scroll_count_;
+    const ScrollPosition max = MaxScroll();
+    position_ = {std::clamp(left, 0, max.left), std::clamp(top, 0, max.top)};
+    if (options_.grow_by > 0 && position_.top == max.top) {
+      options_.page_height += options_.grow_by;
+    }
+    return position_;
+  }
+
+  int DeviceScale() override { return options_.device_scale; }
+
+  // A tile of (view + 2 * kViewInset) device pixels: a grey frame, the page
+  // pattern inside the client area and scroll bars where the page has them.
+  Bitmap24 DrawVisible() override {
+    draws_.push_back(position_);
+    if (options_.fail_draw_from > 0 && draw_count() >= options_.fail_draw_from) {
+      throw Error("绘制页面失败（测试）");
+    }
+    const int scale = options_.device_scale;
+    const int view_w = options_.view_width * scale;
+    const int view_h = options_.view_height * scale;
+    const int client_w = ClientWidth() * scale;
+    const int client_h = ClientHeight() * scale;
+    const int64_t origin_x = int64_t(position_.left) * scale;
+    const int64_t origin_y = int64_t(position_.top) * scale;
+
+    Bitmap24 tile(view_w + 2 * kViewInset, view_h + 2 * kViewInset);
+    for (int y = 0; y < tile.height(); ++y) {
+      for (int x = 0; x < tile.width(); ++x) {
+        const int vx = x - kViewInset;
+        const int vy = y - kViewInset;
+        Bgr colour = kFrameColour;
+        if (vx >= 0 && vy >= 0 && vx < view_w && vy < view_h) {
+          colour = vx < client_w && vy < client_h ? ColourAt(origin_x + vx, origin_y + vy)
+                                                  : kScrollbarColour;
+        }
+        SetPixel(tile, x, y, colour);
+      }
+    }
+    return tile;
+  }
+
+ private:
+  struct BarState {
+    bool vertical = false;
+    bool horizontal = false;
+  };
+
+  int Bar() const { return options_.scrollbar_width; }
+
+  // One bar can make the other necessary by taking room from the page.
+  BarState Bars() const {
+    BarState bars;
+    if (Bar() <= 0) return bars;
+    const Options& o = options_;
+    bars.vertical = o.page_height > o.view_height;
+    bars.horizontal = o.page_width > o.view_width - (bars.vertical ? Bar() : 0);
+    if (bars.horizontal && !bars.vertical) bars.vertical = o.page_height > o.view_height - Bar();
+    return bars;
+  }
+
+  void FinishLoad() {
+    if (on_command_state_change) {
+      on_command_state_change(kCommandNavigateBack, current_ > 0);
+      on_command_state_change(kCommandNavigateForward,
+                              current_ + 1 < int(visited_.size()));
+    }
+    if (on_load_finished) on_load_finished();
+  }
+
+  Options options_;
+  ScrollPosition position_;
+  int scroll_count_ = 0;
+  int measure_count_ = 0;
+  int refresh_count_ = 0;
+  std::vector<ScrollPosition> draws_;
+  std::vector<std::string> visited_;
+  int current_ = -1;
+};
+
+}  // namespace orvantis::testing

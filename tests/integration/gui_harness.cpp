@@ -1,0 +1,109 @@
+#include "integration/gui_harness.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ui/message_box.h"
+
+namespace orvantis::testing {
+
+TempDir::TempDir() {
+  gchar* dir = g_dir_make_tmp("orvantis-test-XXXXXX", nullptr);
+  path_ = dir ? dir : "";
+  g_free(dir);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+
+std::string FileUri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string result = uri ? uri : "";
+  g_free(uri);
+  return result;
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
+  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    // Never block for long, so the deadline is honoured.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+void RunFor(int ms) {
+  const gint64 deadline = g_get_monotonic_time() + gint64(ms) * 1000;
+  RunUntil([deadline] { return g_get_monotonic_time() > deadline; }, ms + 1000);
+}
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  g_message_box_shown = [this](Gtk::MessageDialog& dialog, const std::string& text) {
+    texts_.push_back(text);
+    types_.push_back(int(dialog.property_message_type().get_value()));
+    titles_.push_back(dialog.get_title().raw());
+    Glib::signal_idle().connect_once([&dialog] { dialog.response(Gtk::RESPONSE_OK); });
+  };
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { g_message_box_shown = nullptr; }
+
+RunningForm::RunningForm(const std::string& config_directory, bool wait_for_load)
+    : form_(std::make_unique<TForm1>(config_directory)) {
+  auto loads = loads_;
+  form_->engine().on_load_finished = [loads] { ++*loads; };
+  form_->FormCreate();
+  form_->show();
+  if (wait_for_load) WaitForLoad();
+  // Let the window take its final size.
+  RunFor(200);
+}
+
+RunningForm::~RunningForm() {
+  form_->engine().on_load_finished = nullptr;
+  form_->hide();
+  form_.reset();
+  RunFor(50);
+}
+
+bool RunningForm::WaitForLoad(int timeout_ms) {
+  // Counts loads not yet waited for, so one that finished early still counts.
+  const bool ok = RunUntil([&] { return *loads_ > consumed_; }, timeout_ms);
+  consumed_ = *loads_;
+  return ok;
+}
+
+bool RunningForm::Load(const std::string& address) {
+  consumed_ = *loads_;
+  form_->engine().Navigate(address);
+  return WaitForLoad();
+}
+
+}  // namespace orvantis::testing

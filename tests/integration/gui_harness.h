@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main_window.h"
+
+namespace orvantis::testing {
+
+// A fresh directory under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+std::string FileUri(const std::string& path);
+
+// Runs the main loop until `done` holds or `timeout_ms` passes; returns done().
+bool RunUntil(const std::function<bool()>& done, int timeout_ms = 20000);
+// Runs the main loop for about `ms` milliseconds.
+void RunFor(int ms);
+
+// Answers every message box shown while it lives with OK, keeping the texts.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  const std::vector<std::string>& texts() const { return texts_; }
+  // The message types (Gtk::MESSAGE_INFO, Gtk::MESSAGE_ERROR) in order.
+  const std::vector<int>& types() const { return types_; }
+  const std::vector<std::string>& titles() const { return titles_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<int> types_;
+  std::vector<std::string> titles_;
+};
+
+// The main window over a configuration directory, started as the entry
+// starts it, shown, with its first page loaded.
+class RunningForm {
+ public:
+  explicit RunningForm(const std::string& config_directory, bool wait_for_load = true);
+  ~RunningForm();
+  TForm1& form() { return *form_; }
+  TForm1* operator->() { return form_.get(); }
+  // Waits until a main-frame load not yet waited for has finished.
+  bool WaitForLoad(int timeout_ms = 20000);
+  // Navigates and waits for the load to finish.
+  bool Load(const std::string& address);
+  int loads_finished() const { return *loads_; }
+
+ private:
+  std::unique_ptr<TForm1> form_;
+  std::shared_ptr<int> loads_ = std::make_shared<int>(0);
+  int consumed_ = 0;  // loads already waited for
+};
+
+}  // namespace orvantis::testing

@@ -1,0 +1,144 @@
+// Start-up and shutdown of the real window over a temporary configuration.
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+
+#include "app/startup.h"
+#include "integration/gui_harness.h"
+
+namespace orvantis::testing {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+TEST(Startup, WithoutFilesOpensTheBuiltInAddressAt1400) {
+  TempDir config;
+  RunningForm form(config.path());
+  EXPECT_EQ(form->engine().LocationURL(), form->builtin_address());
+  EXPECT_NE(form->builtin_address().find("about.html"), std::string::npos);
+  EXPECT_EQ(form->ComboBox1.get_active_text(), "1400");
+  EXPECT_EQ(form->ScrollBox1.get_allocated_width(), 1400);
+  EXPECT_EQ(form->engine().widget().get_allocated_width(), 1392);
+  EXPECT_EQ(form->ScrollBox1.get_allocated_height() - 24,
+            form->engine().widget().get_allocated_height());
+  EXPECT_EQ(form->Label1.get_allocated_height(), 16);
+  EXPECT_EQ(form->StatusText(), "当模拟屏幕宽度：1400像素");
+  EXPECT_EQ(form->get_title(), "Orvantis");
+  EXPECT_FALSE(form->BtnBack.get_sensitive());
+  EXPECT_FALSE(form->BtnPrior.get_sensitive());
+  // The page lays out at the view's full width (overlay scroll bars).
+  EXPECT_EQ(form->engine().EvaluateScript("window.innerWidth"), "1392");
+}
+
+struct StoredIndexCase {
+  const char* stored;
+  const char* expected_choice;
+};
+
+class StoredWidthIndex : public ::testing::TestWithParam<StoredIndexCase> {};
+
+TEST_P(StoredWidthIndex, SelectsTheStoredFixedChoiceOnly) {
+  TempDir config;
+  WriteBytes(config.File("Varnelo.ini"),
+             std::string("[ScreenWidth]\r\nDefault=") + GetParam().stored + kCrLf);
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  EXPECT_EQ(form->ComboBox1.get_active_text(), GetParam().expected_choice);
+  EXPECT_EQ(form->StatusText(),
+            std::string("当模拟屏幕宽度：") + GetParam().expected_choice + "像素");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredWidthIndex,
+                         ::testing::Values(StoredIndexCase{"6", "2560"}, StoredIndexCase{"0x3", "640"},
+                                           StoredIndexCase{"1", "1024"}, StoredIndexCase{"7", "1400"},
+                                           StoredIndexCase{"-1", "1400"}, StoredIndexCase{"99", "1400"},
+                                           StoredIndexCase{"junk", "1400"}));
+
+TEST(Startup, WideChoiceMakesTheWindowScrollSideways) {
+  TempDir config;
+  WriteBytes(config.File("Varnelo.ini"), "[ScreenWidth]\r\nDefault=6\r\n");
+  RunningForm form(config.path());
+  EXPECT_EQ(form->ScrollBox1.get_allocated_width(), 2560);
+  EXPECT_EQ(form->engine().widget().get_allocated_width(), 2552);
+  EXPECT_LT(form->get_allocated_width(), 2560);
+}
+
+TEST(Startup, BlankFirstPageOpensTheBuiltInAddress) {
+  TempDir config;
+  WriteBytes(config.File("Varnelo.ini"), "[FirstPage]\r\nFirstPage=   \r\n");
+  RunningForm form(config.path());
+  EXPECT_EQ(form->start_page(), form->builtin_address());
+  EXPECT_EQ(form->engine().LocationURL(), form->builtin_address());
+}
+
+TEST(Startup, StoredFirstPageOpens) {
+  TempDir config;
+  TempDir pages;
+  WriteBytes(pages.File("start.html"), "<title>start</title><p>start page</p>");
+  WriteBytes(config.File("Varnelo.ini"),
+             "[FirstPage]\r\nFirstPage=" + FileUri(pages.File("start.html")) + "\r\n");
+  RunningForm form(config.path());
+  EXPECT_EQ(form->engine().LocationURL(), FileUri(pages.File("start.html")));
+}
+
+TEST(Shutdown, LfHistoryIsLoadedAndWrittenBackWithCrLf) {
+  TempDir config;
+  WriteBytes(config.File("VarneloURL.txt"), "http://a.example/\nhttp://b.example/\n\nhttp://c.example/");
+  WriteBytes(config.File("Varnelo.ini"), "[ScreenWidth]\r\nDefault=2\r\n");
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  ASSERT_EQ(form->CmbURL.get_model()->children().size(), 4u);
+  ASSERT_TRUE(form->FormClose());
+  EXPECT_EQ(ReadBytes(config.File("VarneloURL.txt")),
+            "http://a.example/\r\nhttp://b.example/\r\n\r\nhttp://c.example/\r\n");
+  EXPECT_EQ(ReadBytes(config.File("Varnelo.ini")), "[ScreenWidth]\r\nDefault=2\r\n");
+}
+
+TEST(Shutdown, FirstRunWritesEmptyHistoryAndIndex) {
+  TempDir config;
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  ASSERT_TRUE(form->FormClose());
+  EXPECT_EQ(ReadBytes(config.File("VarneloURL.txt")), "");
+  EXPECT_EQ(ReadBytes(config.File("Varnelo.ini")), "[ScreenWidth]\r\nDefault=0\r\n");
+}
+
+TEST(Startup, UnreadableHistoryIsReportedAndKeptAtShutdown) {
+  TempDir config;
+  // A directory under the history file's name exists but cannot be read as a file.
+  ASSERT_EQ(g_mkdir(config.File("VarneloURL.txt").c_str(), 0700), 0);
+  WriteBytes(config.File("Varnelo.ini"), "[ScreenWidth]\r\nDefault=3\r\n");
+  MessageBoxRecorder boxes;
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("Cannot open file \"" + config.File("VarneloURL.txt") + "\". ", 0), 0u)
+      << boxes.texts()[0];
+  EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
+  EXPECT_EQ(boxes.titles()[0], "Orvantis");
+  // The steps after the failed one did not run: no width applied, no status.
+  EXPECT_EQ(form->StatusText(), "");
+  EXPECT_NE(form->ScrollBox1.get_allocated_width(), 640);
+  // The stored addresses are not replaced by this run's empty list.
+  EXPECT_TRUE(form->FormClose());
+  EXPECT_TRUE(g_file_test(config.File("VarneloURL.txt").c_str(), G_FILE_TEST_IS_DIR));
+}
+
+TEST(Shutdown, UnwritableDirectoryKeepsTheWindowOpen) {
+  TempDir parent;
+  const std::string config = parent.File("config");
+  ASSERT_EQ(g_mkdir(config.c_str(), 0700), 0);
+  RunningForm form(config, /*wait_for_load=*/false);
+  // Root ignores permissions, so take the directory away instead.
+  ASSERT_EQ(g_rmdir(config.c_str()), 0);
+  MessageBoxRecorder boxes;
+  EXPECT_FALSE(form->FormClose());
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("Cannot create file \"" + config + "/VarneloURL.txt\". ", 0), 0u)
+      << boxes.texts()[0];
+  // A close through the window manager is refused the same way.
+  GdkEventAny event{};
+  event.type = GDK_DELETE;
+  EXPECT_TRUE(form->event(reinterpret_cast<GdkEvent*>(&event)));
+  EXPECT_TRUE(form->get_visible());
+  EXPECT_EQ(boxes.texts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace orvantis::testing

@@ -1,0 +1,112 @@
+#include "app/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/error.h"
+#include "unit/temp_dir.h"
+
+namespace orvantis {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(AtomicFileTest, ReplacesExistingFileAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string target = dir.File("data.txt");
+  WriteBytes(target, "old content that is longer");
+  WriteFileAtomically(target, std::string("new\0\r\n", 6), "prefix: ");
+  EXPECT_EQ(ReadBytes(target), std::string("new\0\r\n", 6));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"data.txt"});
+}
+
+TEST(AtomicFileTest, WritesInPiecesThroughWriteAndStream) {
+  TempDir dir;
+  const std::string target = dir.File("pieces");
+  AtomicFile file(target, "prefix: ");
+  file.Write("one,");
+  std::fputs("two,", file.stream());
+  file.Write("");
+  file.Write("three");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  file.Commit();
+  EXPECT_EQ(ReadBytes(target), "one,two,three");
+}
+
+TEST(AtomicFileTest, UncommittedWriterLeavesTargetUntouched) {
+  TempDir dir;
+  const std::string target = dir.File("keep.ini");
+  WriteBytes(target, "original");
+  {
+    AtomicFile file(target, "prefix: ");
+    file.Write("replacement");
+    EXPECT_EQ(dir.Entries().size(), 2u);  // The temporary file exists now.
+  }
+  EXPECT_EQ(ReadBytes(target), "original");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"keep.ini"});
+}
+
+TEST(AtomicFileTest, FailureThrowsPrefixedReasonAndCreatesNothing) {
+  TempDir dir;
+  WriteBytes(dir.File("plain"), "x");
+  struct Case {
+    std::string target;
+    int error_number;
+  };
+  const Case cases[] = {
+      {dir.File("missing/sub/out.txt"), ENOENT},
+      {dir.File("plain/out.txt"), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    try {
+      WriteFileAtomically(c.target, "content", "Cannot create file: ");
+      ADD_FAILURE() << "no exception";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot create file: " + SystemReason(c.error_number));
+    }
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain"});
+  EXPECT_EQ(ReadBytes(dir.File("plain")), "x");
+}
+
+TEST(AtomicFileTest, ReplacementKeepsModeOfExistingFileElseUsesDefault) {
+  TempDir dir;
+  const std::string existing = dir.File("private");
+  WriteBytes(existing, "old");
+  ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+  WriteFileAtomically(existing, "new", "prefix: ");
+  EXPECT_EQ(ModeOf(existing), 0640u);
+
+  const std::string fresh = dir.File("fresh");
+  WriteFileAtomically(fresh, "new", "prefix: ");
+  EXPECT_EQ(ModeOf(fresh), 0644u);
+}
+
+TEST(AtomicFileTest, CommitFailureRemovesTemporaryFile) {
+  TempDir dir;
+  // Renaming a file over a non-empty directory fails after the content was
+  // written.
+  const std::string target = dir.File("occupied");
+  std::filesystem::create_directory(target);
+  WriteBytes(dir.File("occupied/inside"), "x");
+  AtomicFile file(target, "prefix: ");
+  file.Write("content");
+  EXPECT_THROW(file.Commit(), Error);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"occupied"});
+  EXPECT_THROW(file.Write("more"), Error);
+}
+
+}  // namespace
+}  // namespace orvantis
