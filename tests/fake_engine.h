@@ -70,6 +70,9 @@ class FakeEngine : public Engine {
     // Endless scrolling: each scroll that reaches the bottom makes the page
     // this much taller, as if more content had loaded.
     int grow_by = 0;
+    // A page that resists scrolling: each ScrollTo moves at most this far
+    // along each axis from where the page is; 0 means no limit.
+    int max_scroll_distance = 0;
     // Measure() throws Error.
     bool fail_measure = false;
     // DrawVisible() throws Error from this draw on (1 = the first); 0 never.
@@ -153,7 +156,12 @@ class FakeEngine : public Engine {
   ScrollPosition ScrollTo(int left, int top) override {
     ++scroll_count_;
     const ScrollPosition max = MaxScroll();
-    position_ = {std::clamp(left, 0, max.left), std::clamp(top, 0, max.top)};
+    ScrollPosition wanted{std::clamp(left, 0, max.left), std::clamp(top, 0, max.top)};
+    if (const int limit = options_.max_scroll_distance; limit > 0) {
+      wanted.left = std::clamp(wanted.left, position_.left - limit, position_.left + limit);
+      wanted.top = std::clamp(wanted.top, position_.top - limit, position_.top + limit);
+    }
+    position_ = wanted;
     if (options_.grow_by > 0 && position_.top == max.top) {
       options_.page_height += options_.grow_by;
     }

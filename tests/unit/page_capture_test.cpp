@@ -1,0 +1,192 @@
+#include "capture/page_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "app/error.h"
+#include "fake_engine.h"
+
+namespace orvantis {
+namespace {
+
+using testing::Bgr;
+using testing::ColourAt;
+using testing::FakeEngine;
+using testing::PixelAt;
+
+using Options = FakeEngine::Options;
+
+// Compares every pixel with the page pattern; returns the first difference.
+std::string FirstMismatch(const Bitmap24& page) {
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      const Bgr got = PixelAt(page, x, y);
+      if (got != ColourAt(x, y)) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+               std::to_string(got.blue) + " " + std::to_string(got.green) + " " +
+               std::to_string(got.red);
+      }
+    }
+  }
+  return {};
+}
+
+Options Page(int page_width, int page_height, int view_width, int view_height) {
+  Options options;
+  options.page_width = page_width;
+  options.page_height = page_height;
+  options.view_width = view_width;
+  options.view_height = view_height;
+  return options;
+}
+
+Options With(Options options, auto change) {
+  change(options);
+  return options;
+}
+
+struct Case {
+  const char* name;
+  Options options;
+  int picture_width;  // device pixels
+  int picture_height;
+  int tiles;  // the fewest that cover the page
+};
+
+// Steps are the visible size less the scroll bar less 24; the tile counts
+// follow from where each step lands (clamped at the end).
+const Case kCases[] = {
+    // The root element is never smaller than the view.
+    {"shorter and narrower than the view", Page(300, 200, 800, 600), 800, 600, 1},
+    {"smaller than the view, reported as is",
+     With(Page(300, 200, 800, 600), [](Options& o) { o.stretch_to_view = false; }), 300, 200, 1},
+    // Steps 1000 x 676; lefts 0 876, tops 0 676 1352 2028 2300.
+    {"tall and wider than the view", Page(1900, 3000, 1024, 700), 1900, 3000, 10},
+    // Step 576; last top 39400 is the 70th.
+    {"very tall", Page(400, 40000, 400, 600), 400, 40000, 70},
+    // Steps 476 x 376 land exactly on the last lefts 952 and tops 1128.
+    {"exact multiples of the step", Page(1452, 1528, 500, 400), 1452, 1528, 12},
+    // Lefts 0 476 952 1000, tops 0 376 ... 1880 2100.
+    {"device scale 2", With(Page(1500, 2500, 500, 400), [](Options& o) { o.device_scale = 2; }),
+     3000, 5000, 28},
+    // Both bars, client 485 x 385; steps 461 x 361; lefts 0 461 715, tops 0 361 615.
+    {"classic scroll bars",
+     With(Page(1200, 1000, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 1200, 1000, 9},
+    // Only the vertical bar; tops 0 361 600.
+    {"classic vertical bar only",
+     With(Page(485, 1000, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 485, 1000, 3},
+    // Client 385 x 285, steps 361 x 261; lefts 0 361 515, tops 0 261 415.
+    {"classic scroll bars at scale 2", With(Page(900, 700, 400, 300),
+                                            [](Options& o) {
+                                              o.scrollbar_width = 15;
+                                              o.device_scale = 2;
+                                            }),
+     1800, 1400, 9},
+    // Step 1: one tile per row of scroll.
+    {"view one step high", Page(100, 100, 100, 25), 100, 100, 76},
+};
+
+class CapturePageTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
+  const Case& c = GetParam();
+  FakeEngine engine(c.options);
+  // Start away from the top left: the capture must scroll there first.
+  engine.ScrollTo(37, 211);
+
+  const Bitmap24 page = CapturePage(engine);
+
+  ASSERT_EQ(page.width(), c.picture_width);
+  ASSERT_EQ(page.height(), c.picture_height);
+  EXPECT_EQ(FirstMismatch(page), "");
+
+  std::set<std::pair<int, int>> positions;
+  for (const ScrollPosition& at : engine.draws()) {
+    EXPECT_TRUE(positions.insert({at.left, at.top}).second)
+        << "drawn twice at " << at.left << "," << at.top;
+  }
+  EXPECT_EQ(engine.draw_count(), c.tiles);
+  // Left where the last tile was drawn, not scrolled back.
+  EXPECT_EQ(engine.position(), engine.draws().back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+TEST(CapturePage, EndlessPageStopsAtTheSizeMeasuredFirst) {
+  Options options = Page(600, 2000, 600, 500);
+  options.grow_by = 1000;
+  FakeEngine engine(options);
+
+  const Bitmap24 page = CapturePage(engine);
+
+  EXPECT_EQ(page.width(), 600);
+  EXPECT_EQ(page.height(), 2000);
+  EXPECT_EQ(FirstMismatch(page), "");
+  // Tops 0 476 952 1428 1500; the page has grown meanwhile but is not chased.
+  EXPECT_EQ(engine.draw_count(), 5);
+  EXPECT_GT(engine.ScrollHeight(), 2000);
+}
+
+TEST(CapturePage, PageThatBarelyScrollsCannotKeepItGoing) {
+  // Each scroll moves only 10 pixels: reaching the bottom would take 150
+  // tiles, the bound from the first measurement allows a handful.
+  Options options = Page(600, 2000, 600, 500);
+  options.max_scroll_distance = 10;
+  FakeEngine engine(options);
+
+  const Bitmap24 page = CapturePage(engine);
+
+  EXPECT_EQ(page.height(), 2000);
+  EXPECT_GT(engine.draw_count(), 1);
+  EXPECT_LE(engine.draw_count(), 8);
+}
+
+TEST(CapturePage, UnusableMeasurementsAndViewsThrow) {
+  struct Failing {
+    const char* name;
+    Options options;
+  };
+  const Failing cases[] = {
+      {"measure fails", With(Page(800, 600, 800, 600), [](Options& o) { o.fail_measure = true; })},
+      {"empty page",
+       With(Page(0, 600, 800, 600), [](Options& o) { o.stretch_to_view = false; })},
+      {"no visible area", Page(800, 600, 800, 0)},
+      {"view 24 high", Page(800, 600, 800, 24)},
+      {"view 24 wide", Page(800, 600, 24, 600)},
+      {"scroll bar leaves no step", With(Page(800, 600, 800, 40), [](Options& o) {
+         o.scrollbar_width = 16;
+       })},
+      {"zero device scale", With(Page(800, 600, 800, 600), [](Options& o) { o.device_scale = 0; })},
+      {"drawing fails", With(Page(800, 3000, 800, 600), [](Options& o) { o.fail_draw_from = 3; })},
+  };
+  for (const Failing& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEngine engine(c.options);
+    EXPECT_THROW(CapturePage(engine), Error);
+    if (!c.options.fail_draw_from) EXPECT_EQ(engine.draw_count(), 0);
+  }
+}
+
+TEST(CapturePage, ErrorsAreChinese) {
+  FakeEngine engine(Page(800, 600, 800, 20));
+  try {
+    CapturePage(engine);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "可见区域太小，无法分段截取页面");
+  }
+}
+
+}  // namespace
+}  // namespace orvantis
