@@ -25,7 +25,7 @@ for name in $targets; do
   mkdir -p "$corpus"
   log="$build_dir/fuzz_$name.log"
   echo "== fuzz_$name for ${seconds}s"
-  if ! "$build_dir/fuzz_$name" "$corpus" -max_total_time="$seconds" \
+  if ! "$build_dir/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" \
       -print_final_stats=1 -artifact_prefix="$build_dir/artifacts/$name-" \
       >"$log" 2>&1; then
     status=1

@@ -73,6 +73,10 @@ class FakeEngine : public Engine {
     // A page that resists scrolling: each ScrollTo moves at most this far
     // along each axis from where the page is; 0 means no limit.
     int max_scroll_distance = 0;
+    // Measure() reports the page this much larger in each direction than
+    // it can scroll, like a page whose measured size counts space the
+    // browser does not scroll into.
+    int measure_extra = 0;
     // Measure() throws Error.
     bool fail_measure = false;
     // DrawVisible() throws Error from this draw on (1 = the first); 0 never.
@@ -142,8 +146,8 @@ class FakeEngine : public Engine {
     ++measure_count_;
     if (options_.fail_measure) throw Error("测量页面失败（测试）");
     PageMetrics m;
-    m.scroll_width = ScrollWidth();
-    m.scroll_height = ScrollHeight();
+    m.scroll_width = ScrollWidth() + options_.measure_extra;
+    m.scroll_height = ScrollHeight() + options_.measure_extra;
     m.visible_width = options_.view_width;
     m.visible_height = options_.view_height;
     m.scroll_left = position_.left;

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "browser/webkit_engine.h"
 #include "ui/main_window.h"
+#include "ui/width_dialog.h"
 
 int main(int argc, char** argv) {
   auto application = Gtk::Application::create("org.orvantis.Orvantis", Gio::APPLICATION_NON_UNIQUE);
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
   orvantis::TForm1 form(orvantis::DefaultConfigDirectory());
   orvantis::Form1 = &form;
   form.FormCreate();
+  orvantis::TForm3 width_dialog(form);
+  orvantis::Form3 = &width_dialog;
+  form.SetWidthDialog(&width_dialog);
   return application->run(form, argc, argv);
 }

@@ -3,12 +3,17 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <glib.h>
+#include <gtkmm/liststore.h>
 
 #include "app/config_paths.h"
 #include "app/error.h"
 #include "app/history_file.h"
 #include "app/startup.h"
+#include "browser/navigation.h"
+#include "capture/image_file.h"
+#include "capture/page_capture.h"
 #include "ui/message_box.h"
+#include "ui/width_dialog.h"
 
 namespace orvantis {
 
@@ -65,9 +70,10 @@ void TForm1::FormCreate() {
     const StartupChoices choices = ReadStartupChoices(settings, builtin_address_);
     start_page_ = choices.start_page;
     SelectWidthChoiceQuietly(choices.width_index);
-    WebBrowser1.Navigate(start_page_);
+    NavigateToUserAddress(WebBrowser1, start_page_);
     if (FileExists(history_path_)) {
-      for (const std::string& address : LoadHistoryFile(history_path_)) CmbURL.append(address);
+      addresses_.Assign(LoadHistoryFile(history_path_));
+      ShowAddresses(CmbURL, addresses_);
     }
     history_loaded_ = true;
     simulated_width_ = IntegerValueOr(ComboBox1.get_active_text().raw(), 0);
@@ -80,13 +86,7 @@ void TForm1::FormCreate() {
 bool TForm1::FormClose() {
   bool may_close = false;
   RunReportingErrors(*this, [this, &may_close] {
-    std::vector<std::string> addresses;
-    auto model = CmbURL.get_model();
-    for (const auto& row : model->children()) {
-      Glib::ustring text;
-      row.get_value(0, text);
-      addresses.push_back(text.raw());
-    }
+    std::vector<std::string> addresses = addresses_.ToVector();
     if (history_loaded_) {
       SaveHistoryFile(history_path_, addresses);
     } else if (FileExists(history_path_)) {
@@ -161,14 +161,41 @@ void TForm1::WebBrowser1CommandStateChange(int command, bool enabled) {
 }
 
 // Commands built in later steps.
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() { GoToTypedAddress(*this, CmbURL, addresses_, WebBrowser1); }
 void TForm1::BtnBackClick() { WebBrowser1.GoBack(); }
 void TForm1::BtnPriorClick() { WebBrowser1.GoForward(); }
-void TForm1::BtnHomeClick() { WebBrowser1.Navigate(start_page_); }
+void TForm1::BtnHomeClick() { NavigateToUserAddress(WebBrowser1, start_page_); }
 void TForm1::ToolButton5Click() { WebBrowser1.Refresh(); }
-void TForm1::BtnToPicClick() {}
+
+class TForm1::BusyScope {
+ public:
+  explicit BusyScope(TForm1& form) : form_(form) {
+    form_.busy_ = true;
+    form_.main_box_.set_sensitive(false);
+  }
+  ~BusyScope() {
+    form_.main_box_.set_sensitive(true);
+    form_.busy_ = false;
+  }
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::BtnToPicClick() {
+  if (!SaveDialog1.Execute(*this)) return;
+  if (!WebBrowser1.HasHtmlDocument()) return;
+  BusyScope busy(*this);
+  const Bitmap24 page = CapturePage(WebBrowser1);
+  SaveImage(page, SaveDialog1.file_name(), ImageFormat(SaveDialog1.filter_index()));
+}
 void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }
-void TForm1::mnuSetHomeClick() {}
-void TForm1::ComboBox1Click() {}
+void TForm1::mnuSetHomeClick() { StoreShownPageAsStartPage(*this, WebBrowser1, settings_path_); }
+
+void TForm1::ComboBox1Click() {
+  const auto choice = WidthForSelection(ComboBox1.get_active_row_number(),
+                                        ComboBox1.get_active_text().raw(), width_dialog_, *this);
+  if (choice) ApplySimulatedWidth(choice->width, choice->label);
+}
 
 }  // namespace orvantis

@@ -18,25 +18,41 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "browser/address_list.h"
 #include "browser/webkit_engine.h"
+#include "ui/save_dialog.h"
 
 namespace orvantis {
 
-// A label that always takes exactly 16 pixels of height, whatever its font:
-// the screen-centre marker below the page.
+class TForm3;
+
+// A label that always takes exactly 16 pixels of height, whatever its font,
+// and asks for no width, so it never widens the browser area: the
+// screen-centre marker below the page.
 class MarkerLabel : public Gtk::Label {
  public:
   using Gtk::Label::Label;
 
  protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override;
 };
 
 // The main window. The controls are public fields under their customary
 // names; the handlers are members that pass the work to their subsystem.
-class TForm1 : public Gtk::Window {
+// Installs the window's style sheet for the screen. A base of TForm1, so it
+// is in place before any control is constructed: combo boxes choose between
+// the menu and the list look when they are created.
+class MainWindowStyle {
+ protected:
+  MainWindowStyle();
+  Glib::RefPtr<Gtk::CssProvider> css_;
+};
+
+class TForm1 : private MainWindowStyle, public Gtk::Window {
  public:
   // `config_directory` holds the settings and history files.
   explicit TForm1(std::string config_directory);
@@ -66,6 +82,8 @@ class TForm1 : public Gtk::Window {
   // Gives the browser area `width` pixels, lets the window lay itself out
   // again and shows the width in the status text.
   void ApplySimulatedWidth(int width, const std::string& label);
+  // The dialog the "自定义" choice opens; without one that choice does nothing.
+  void SetWidthDialog(TForm3* dialog) { width_dialog_ = dialog; }
 
   int simulated_width() const { return simulated_width_; }
   std::string StatusText() const;
@@ -73,6 +91,7 @@ class TForm1 : public Gtk::Window {
   const std::string& builtin_address() const { return builtin_address_; }
   const std::string& settings_path() const { return settings_path_; }
   const std::string& history_path() const { return history_path_; }
+  const AddressList& addresses() const { return addresses_; }
   WebKitEngine& engine() { return WebBrowser1; }
 
   // Controls, in parent-child order.
@@ -102,6 +121,7 @@ class TForm1 : public Gtk::Window {
   Gtk::Statusbar StatusBar1;
   Gtk::Menu PopupMenu1;
   Gtk::MenuItem mnuSetHome;
+  SaveDialog SaveDialog1;
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
@@ -112,13 +132,16 @@ class TForm1 : public Gtk::Window {
   void SetStatusText(const std::string& text);
   void SelectWidthChoiceQuietly(int index);
   void Maximise();
+  // Keeps the user's input away from the window while a capture runs the
+  // main loop, and lets it back in on every way out.
+  class BusyScope;
+
   // Runs a handler under the general error report.
   void Guarded(void (TForm1::*handler)());
 
   Gtk::Box main_box_{Gtk::ORIENTATION_VERTICAL};
   Gtk::ScrolledWindow page_scroller_;  // scrolls the window sideways
   Gtk::Box page_row_{Gtk::ORIENTATION_HORIZONTAL};
-  Glib::RefPtr<Gtk::CssProvider> css_;
   sigc::connection width_choice_changed_;
 
   std::string config_directory_;
@@ -126,6 +149,8 @@ class TForm1 : public Gtk::Window {
   std::string history_path_;
   std::string builtin_address_;
   std::string start_page_;
+  AddressList addresses_;  // every remembered address; the drop-down shows the newest
+  TForm3* width_dialog_ = nullptr;
   int simulated_width_ = 725;
   bool history_loaded_ = false;
   bool busy_ = false;  // a capture is running

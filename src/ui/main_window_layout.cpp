@@ -17,6 +17,9 @@ constexpr const char* kWindowCss = R"css(
 #Panel1 { border: 2px outset #e0e0e0; padding: 0; margin: 0; }
 #Label1 { background-color: aqua; color: black; font-size: 11px; padding: 0; margin: 0; }
 #Panel2 { padding: 0 4px 4px 4px; }
+/* Drop-downs open as lists: the address list can hold any number of
+   addresses, and a list builds no widget per address as a menu does. */
+combobox { -GtkComboBox-appears-as-list: true; }
 )css";
 
 constexpr int kMarkerHeight = 16;
@@ -33,6 +36,16 @@ void SetUpToolButton(Gtk::ToolButton& button, const char* icon, const char* capt
 
 }  // namespace
 
+void MarkerLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+}
+
+MainWindowStyle::MainWindowStyle() : css_(Gtk::CssProvider::create()) {
+  css_->load_from_data(kWindowCss);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void MarkerLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
   minimum = natural = kMarkerHeight;
 }
@@ -46,10 +59,6 @@ void TForm1::BuildLayout() {
   set_default_size(kDesignedWidth, kDesignedHeight);
   move(193, 84);
 
-  css_ = Gtk::CssProvider::create();
-  css_->load_from_data(kWindowCss);
-  Gtk::StyleContext::add_provider_for_screen(get_screen(), css_,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   // First row: the command buttons, forward before back.
   SetUpToolButton(BtnPrior, "go-next-symbolic", "前进", "前进");
@@ -82,6 +91,7 @@ void TForm1::BuildLayout() {
   Panel2.set_name("Panel2");
   Panel2.set_spacing(4);
   Label2.set_text("    地址：");
+  CmbURL.set_name("CmbURL");
   CmbURL.set_hexpand(false);
   CmbURL.get_entry()->set_width_chars(40);
   CmbURL.get_entry()->set_activates_default(true);
@@ -109,6 +119,9 @@ void TForm1::BuildLayout() {
   Label1.set_text("屏幕  |  中线");
   Label1.set_justify(Gtk::JUSTIFY_CENTER);
   Label1.set_halign(Gtk::ALIGN_FILL);
+  // In a browser area narrower than the text, the text ends in an ellipsis
+  // instead of running over the frame.
+  Label1.set_ellipsize(Pango::ELLIPSIZE_END);
   WebBrowser1.widget().set_hexpand(true);
   WebBrowser1.widget().set_vexpand(true);
   Panel1.pack_start(WebBrowser1.widget(), Gtk::PACK_EXPAND_WIDGET);

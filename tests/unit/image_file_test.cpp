@@ -260,8 +260,10 @@ TEST(CheckImageSize, FormatLimits) {
       // 54 + 196500 * 21857 bytes is just below 4 GB, one more row is over.
       {65500, 21857, ImageFormat::kBmp, nullptr},
       {65500, 21858, ImageFormat::kBmp, "页面过大，BMP 文件不能超过 4 GB，请选择 *.jpg"},
-      // Neither format holds these: no pointless advice.
-      {4, 400000000, ImageFormat::kBmp, "无法保存"},
+      // 54 + 4 * 1073741810 is the largest file size below 2^32; neither
+      // format holds the next row, so there is no pointless advice.
+      {1, 1073741810, ImageFormat::kBmp, nullptr},
+      {1, 1073741811, ImageFormat::kBmp, "无法保存"},
       {70000, 70000, ImageFormat::kJpeg, "无法保存"},
       {0, 1, ImageFormat::kBmp, "图片尺寸无效"},
       {1, 1, ImageFormat(7), "不支持的图片格式"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,14 @@ using testing::PixelAt;
 using Options = FakeEngine::Options;
 
 // Compares every pixel with the page pattern; returns the first difference.
+void ExpectNoRepeatedDraws(const FakeEngine& engine) {
+  std::set<std::pair<int, int>> positions;
+  for (const ScrollPosition& at : engine.draws()) {
+    EXPECT_TRUE(positions.insert({at.left, at.top}).second)
+        << "drawn twice at " << at.left << "," << at.top;
+  }
+}
+
 std::string FirstMismatch(const Bitmap24& page) {
   for (int y = 0; y < page.height(); ++y) {
     for (int x = 0; x < page.width(); ++x) {
@@ -76,6 +85,11 @@ const Case kCases[] = {
     // Both bars, client 485 x 385; steps 461 x 361; lefts 0 461 715, tops 0 361 615.
     {"classic scroll bars",
      With(Page(1200, 1000, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 1200, 1000, 9},
+    // Steps that land exactly where the end would be without the bars
+    // (961 - 500, 761 - 400); the bars hide the last 15 pixels there, so
+    // lefts and tops are 0 461 476.
+    {"classic scroll bars, a step short of the end",
+     With(Page(961, 761, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 961, 761, 9},
     // Only the vertical bar; tops 0 361 600.
     {"classic vertical bar only",
      With(Page(485, 1000, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 485, 1000, 3},
@@ -89,6 +103,8 @@ const Case kCases[] = {
     // Step 1: one tile per row of scroll.
     {"view one step high", Page(100, 100, 100, 25), 100, 100, 76},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class CapturePageTest : public ::testing::TestWithParam<Case> {};
 
@@ -104,11 +120,7 @@ TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
   ASSERT_EQ(page.height(), c.picture_height);
   EXPECT_EQ(FirstMismatch(page), "");
 
-  std::set<std::pair<int, int>> positions;
-  for (const ScrollPosition& at : engine.draws()) {
-    EXPECT_TRUE(positions.insert({at.left, at.top}).second)
-        << "drawn twice at " << at.left << "," << at.top;
-  }
+  ExpectNoRepeatedDraws(engine);
   EXPECT_EQ(engine.draw_count(), c.tiles);
   // Left where the last tile was drawn, not scrolled back.
   EXPECT_EQ(engine.position(), engine.draws().back());
@@ -152,6 +164,28 @@ TEST(CapturePage, PageThatBarelyScrollsCannotKeepItGoing) {
   EXPECT_LE(engine.draw_count(), 8);
 }
 
+TEST(CapturePage, StopsWhenAStepNoLongerMoves) {
+  // Measured 100 larger than it scrolls: the last steps are clamped to the
+  // true end, and drawing there again would add nothing.
+  Options options = Page(1200, 1600, 500, 400);
+  options.measure_extra = 100;
+  FakeEngine engine(options);
+
+  const Bitmap24 page = CapturePage(engine);
+
+  EXPECT_EQ(page.width(), 1300);
+  EXPECT_EQ(page.height(), 1700);
+  // Lefts 0 476 700, tops 0 376 752 1128 1200.
+  EXPECT_EQ(engine.draw_count(), 15);
+  ExpectNoRepeatedDraws(engine);
+  // Everything the page can show is there.
+  for (int y = 0; y < 1600; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      ASSERT_EQ(PixelAt(page, x, y), ColourAt(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
 TEST(CapturePage, UnusableMeasurementsAndViewsThrow) {
   struct Failing {
     const char* name;
@@ -174,7 +208,9 @@ TEST(CapturePage, UnusableMeasurementsAndViewsThrow) {
     SCOPED_TRACE(c.name);
     FakeEngine engine(c.options);
     EXPECT_THROW(CapturePage(engine), Error);
-    if (!c.options.fail_draw_from) EXPECT_EQ(engine.draw_count(), 0);
+    if (c.options.fail_draw_from == 0) {
+      EXPECT_EQ(engine.draw_count(), 0);
+    }
   }
 }
 

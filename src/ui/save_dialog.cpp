@@ -1,0 +1,74 @@
+#include "ui/save_dialog.h"
+
+#include <glib.h>
+
+#include <array>
+
+namespace orvantis {
+
+namespace {
+
+struct FilterEntry {
+  const char* shown;
+  const char* pattern;
+  const char* extension;
+};
+
+constexpr std::array<FilterEntry, 2> kFilters = {{
+    {"*.bmp", "*.bmp", ".bmp"},
+    {"*.jpg", "*.jpg", ".jpg"},
+}};
+
+bool HasExtension(const std::string& path) {
+  gchar* base = g_path_get_basename(path.c_str());
+  const bool has_dot = std::string(base).find('.') != std::string::npos;
+  g_free(base);
+  return has_dot;
+}
+
+}  // namespace
+
+bool SaveDialog::Execute(Gtk::Window& owner) {
+  Gtk::FileChooserDialog dialog(owner, "另存为", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("保存", Gtk::RESPONSE_ACCEPT);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog.set_do_overwrite_confirmation(false);
+  dialog.set_local_only(true);
+
+  std::array<Glib::RefPtr<Gtk::FileFilter>, kFilters.size()> filters;
+  for (size_t i = 0; i < kFilters.size(); ++i) {
+    filters[i] = Gtk::FileFilter::create();
+    filters[i]->set_name(kFilters[i].shown);
+    filters[i]->add_pattern(kFilters[i].pattern);
+    dialog.add_filter(filters[i]);
+  }
+  dialog.set_filter(filters[size_t(filter_index_ - 1)]);
+
+  if (!file_name_.empty()) {
+    gchar* folder = g_path_get_dirname(file_name_.c_str());
+    gchar* base = g_path_get_basename(file_name_.c_str());
+    dialog.set_current_folder(folder);
+    dialog.set_current_name(base);
+    g_free(folder);
+    g_free(base);
+  }
+
+  if (g_save_dialog_shown) {
+    dialog.signal_show().connect([&dialog] { g_save_dialog_shown(dialog); });
+  }
+  if (dialog.run() != Gtk::RESPONSE_ACCEPT) return false;
+  std::string chosen = dialog.get_filename();
+  if (chosen.empty()) return false;
+
+  int index = filter_index_;
+  for (size_t i = 0; i < filters.size(); ++i) {
+    if (dialog.get_filter() == filters[i]) index = int(i) + 1;
+  }
+  if (!HasExtension(chosen)) chosen += kFilters[size_t(index - 1)].extension;
+  filter_index_ = index;
+  file_name_ = chosen;
+  return true;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,642 @@
+// Whole-page pictures through the capture button, its save dialog and the
+// real engine, checked pixel by pixel against generated pages whose colours
+// encode their own coordinates.
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "capture/image_file.h"
+#include "integration/band_page.h"
+#include "integration/gui_harness.h"
+
+namespace orvantis::testing {
+namespace {
+
+constexpr int kBmpFilter = 1;
+constexpr int kJpegFilter = 2;
+// JPEG at quality 90 stays this close to a solid colour in a cell's middle.
+constexpr int kJpegTolerance = 12;
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+         uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+uint16_t Le16(const std::string& bytes, size_t at) {
+  return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+size_t BmpStride(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
+
+// A decoded picture, rows top-down, red-green-blue.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Reads a bottom-up 24-bit BMP; throws on anything else.
+Picture DecodeBmp(const std::string& bytes) {
+  if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) throw std::runtime_error("not a BMP");
+  Picture picture;
+  picture.width = int32_t(Le32(bytes, 18));
+  picture.height = int32_t(Le32(bytes, 22));
+  if (picture.width <= 0 || picture.height <= 0 || Le16(bytes, 28) != 24) {
+    throw std::runtime_error("not a bottom-up 24-bit BMP");
+  }
+  const size_t stride = BmpStride(picture.width);
+  const size_t offset = Le32(bytes, 10);
+  if (bytes.size() < offset + stride * size_t(picture.height)) throw std::runtime_error("BMP cut short");
+  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data()) + offset +
+                     stride * size_t(picture.height - 1 - y);
+    uint8_t* out = &picture.rgb[size_t(y) * size_t(picture.width) * 3];
+    for (int x = 0; x < picture.width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return picture;
+}
+
+struct JpegErrors {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+// Only trivially destructible locals here, so the jump skips no destructor.
+bool DecodeJpegInto(const std::string& bytes, Picture& picture) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = [](j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+  };
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  picture.width = int(cinfo.output_width);
+  picture.height = int(cinfo.output_height);
+  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = &picture.rgb[size_t(cinfo.output_scanline) * size_t(picture.width) * 3];
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+Picture DecodeJpeg(const std::string& bytes) {
+  Picture picture;
+  if (!DecodeJpegInto(bytes, picture)) throw std::runtime_error("not a JPEG");
+  return picture;
+}
+
+// The start-of-frame marker of a JPEG stream (0xC0 baseline, 0xC2
+// progressive, ...), or -1 when there is none before the scan.
+int FrameMarker(const std::string& bytes) {
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && uint8_t(bytes[at]) == 0xFF) {
+    const int marker = uint8_t(bytes[at + 1]);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      return marker;
+    }
+    if (marker == 0xDA) return -1;
+    at += 2 + size_t(uint8_t(bytes[at + 2]) << 8 | uint8_t(bytes[at + 3]));
+  }
+  return -1;
+}
+
+std::string Describe(Rgb c) {
+  std::ostringstream text;
+  text << "(" << int(c.red) << "," << int(c.green) << "," << int(c.blue) << ")";
+  return text.str();
+}
+
+// What the page shows at device pixel (x, y): the cells inside the page's
+// content (`content_width` x `content_height` CSS pixels), white beyond.
+Rgb ExpectedAt(int x, int y, int content_width, int content_height, int scale) {
+  const int css_x = x / scale;
+  const int css_y = y / scale;
+  if (css_x >= content_width || css_y >= content_height) return kWhite;
+  return PageColourAt(css_x, css_y);
+}
+
+// Every pixel against the page; lists the first differences and the rows
+// they span, which usually tells a shifted tile from a missing one.
+::testing::AssertionResult EveryPixelMatches(const Picture& picture, int content_width,
+                                             int content_height, int scale = 1) {
+  int64_t wrong = 0;
+  int first_row = -1;
+  int last_row = -1;
+  std::ostringstream details;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb expected = ExpectedAt(x, y, content_width, content_height, scale);
+      const Rgb actual = picture.At(x, y);
+      if (actual == expected) continue;
+      if (wrong < 5) {
+        details << "\n  (" << x << ", " << y << "): " << Describe(actual) << " instead of "
+                << Describe(expected);
+      }
+      if (first_row < 0) first_row = y;
+      last_row = y;
+      ++wrong;
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " pixels differ, in rows " << first_row
+                                       << " to " << last_row << ":" << details.str();
+}
+
+// Each cell's middle (of the part inside the picture) against the page, as
+// in EveryPixelMatches, within `tolerance`.
+::testing::AssertionResult CellCentresMatch(const Picture& picture, int content_width,
+                                            int content_height, int tolerance) {
+  int wrong = 0;
+  std::ostringstream details;
+  for (int top = 0; top < picture.height; top += kCellSize) {
+    for (int left = 0; left < picture.width; left += kCellSize) {
+      const int x = (left + std::min(left + kCellSize, picture.width)) / 2;
+      const int y = (top + std::min(top + kCellSize, picture.height)) / 2;
+      const Rgb expected = ExpectedAt(x, y, content_width, content_height, 1);
+      const Rgb actual = picture.At(x, y);
+      if (std::abs(actual.red - expected.red) <= tolerance &&
+          std::abs(actual.green - expected.green) <= tolerance &&
+          std::abs(actual.blue - expected.blue) <= tolerance) {
+        continue;
+      }
+      if (++wrong <= 5) {
+        details << "\n  (" << x << ", " << y << "): " << Describe(actual) << " instead of "
+                << Describe(expected);
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " cell centres differ:" << details.str();
+}
+
+// How the test answers the save dialog.
+struct DialogAnswer {
+  std::string path;  // folder and name to choose
+  int filter = kBmpFilter;
+  bool accept = true;
+  // Runs once the dialog has checked and taken the answer, before the
+  // capture reads the choice.
+  std::function<void()> when_answered = nullptr;
+};
+
+// What the dialog held when it was shown.
+struct DialogProposal {
+  int times_shown = 0;
+  std::string file_name;
+  std::string filter_name;
+};
+
+// Clicks the capture button and answers its save dialog; returns once the
+// click's handler (and any report it showed) has finished.
+DialogProposal ClickCapture(TForm1& form, const DialogAnswer& answer) {
+  DialogProposal proposal;
+  g_save_dialog_shown = [&proposal, &answer](Gtk::FileChooserDialog& dialog) {
+    ++proposal.times_shown;
+    if (answer.when_answered) {
+      // The chooser stops a response it has yet to check; this runs only
+      // for the one that goes through.
+      dialog.signal_response().connect([&answer](int) { answer.when_answered(); });
+    }
+    // The chooser settles its folder and name once shown.
+    Glib::signal_idle().connect_once([&dialog, &answer, &proposal] {
+      proposal.file_name = dialog.get_filename();
+      if (Glib::RefPtr<Gtk::FileFilter> filter = dialog.get_filter()) {
+        proposal.filter_name = filter->get_name();
+      }
+      const std::filesystem::path path(answer.path);
+      dialog.set_current_folder(path.parent_path().string());
+      dialog.set_current_name(path.filename().string());
+      dialog.set_filter(dialog.list_filters().at(size_t(answer.filter - 1)));
+      dialog.response(answer.accept ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+    });
+  };
+  // A dialog the test does not know of would wait for ever: cancel it.
+  sigc::connection watchdog = Glib::signal_timeout().connect_seconds(
+      [] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+          if (GTK_IS_DIALOG(window->gobj()) && window->get_visible()) {
+            ADD_FAILURE() << "unexpected dialog: " << window->get_title();
+            gtk_dialog_response(GTK_DIALOG(window->gobj()), GTK_RESPONSE_CANCEL);
+          }
+        }
+        return true;
+      },
+      60);
+  g_signal_emit_by_name(form.BtnToPic.gobj(), "clicked");
+  watchdog.disconnect();
+  g_save_dialog_shown = nullptr;
+  return proposal;
+}
+
+// An answer choosing `name` in a new folder under `parent` that is removed
+// once the dialog has taken the choice, so the save cannot create its file.
+// (The chooser itself refuses a folder that is already gone.)
+DialogAnswer VanishingFolderAnswer(const std::string& parent, const std::string& name) {
+  const std::string folder = parent + "/gone";
+  g_mkdir(folder.c_str(), 0700);
+  return {folder + "/" + name, kBmpFilter, true, [folder] { g_rmdir(folder.c_str()); }};
+}
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+}  // namespace orvantis::testing
+
+// From GDK's X11 backend; declared here because its header brings in Xlib's
+// macros, which clash with the C++ wrappers.
+extern "C" void gdk_x11_display_set_window_scale(GdkDisplay* display, gint scale);
+
+namespace orvantis::testing {
+namespace {
+
+// Doubles the display's window scale while it lives (X11 only), as a
+// doubled-resolution screen would.
+class DoubledDisplay {
+ public:
+  DoubledDisplay() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && std::string(G_OBJECT_TYPE_NAME(display)) == "GdkX11Display") {
+      display_ = display;
+      gdk_x11_display_set_window_scale(display_, 2);
+    }
+  }
+  ~DoubledDisplay() {
+    if (display_) gdk_x11_display_set_window_scale(display_, 1);
+  }
+  bool active() const { return display_ != nullptr; }
+
+ private:
+  GdkDisplay* display_ = nullptr;
+};
+
+class Capture : public ::testing::Test {
+ protected:
+  TForm1& form() {
+    if (!running_) running_ = std::make_unique<RunningForm>(config_.path());
+    return running_->form();
+  }
+
+  // Gives the browser area `width` pixels and waits for the view to follow.
+  void SetWidth(int width) {
+    form().ApplySimulatedWidth(width, std::to_string(width));
+    ASSERT_TRUE(RunUntil([&] {
+      return form().engine().widget().get_allocated_width() == width - 8 &&
+             form().engine().EvaluateScript("window.innerWidth") == std::to_string(width - 8);
+    })) << "view did not take the width " << width;
+  }
+
+  // Shows a generated page and checks it measures as generated.
+  void Show(const BandPage& page) {
+    const std::string file = pages_.File("page" + std::to_string(++page_count_) + ".html");
+    WriteBytes(file, BandPageHtml(page));
+    form();
+    ASSERT_TRUE(running_->Load(FileUri(file)));
+    const PageMetrics metrics = form().engine().Measure();
+    if (page.width > 0) {
+      ASSERT_EQ(metrics.scroll_width, std::max(page.width, metrics.visible_width));
+    }
+    ASSERT_EQ(metrics.scroll_height, std::max(page.height, metrics.visible_height));
+  }
+
+  // Captures the shown page into `name` in the output folder and returns the file's bytes.
+  std::string CaptureTo(const std::string& name, int filter) {
+    const DialogProposal shown = ClickCapture(form(), {out_.File(name), filter});
+    EXPECT_EQ(shown.times_shown, 1);
+    return ReadBytes(out_.File(name));
+  }
+
+  TempDir config_;
+  TempDir pages_;
+  TempDir out_;
+  std::unique_ptr<RunningForm> running_;
+  int page_count_ = 0;
+};
+
+// -- Pictures of whole pages.
+
+struct ModeCase {
+  const char* name;
+  bool standards;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class CaptureMode : public Capture, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CaptureMode, BmpHoldsEveryPixelAndEqualsTheEngineSnapshot) {
+  SetWidth(1400);
+  Show({1800, 3000, GetParam().standards});
+  // Start away from the top left, as a user would be.
+  form().engine().ScrollTo(300, 1200);
+  MessageBoxRecorder boxes;
+  const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
+  EXPECT_TRUE(boxes.texts().empty());
+  ASSERT_EQ(picture.width, 1800);
+  ASSERT_EQ(picture.height, 3000);
+  EXPECT_TRUE(EveryPixelMatches(picture, 1800, 3000));
+
+  // The engine's own picture of the whole document, written the same way.
+  const Bitmap24 reference = form().engine().DrawFullDocument();
+  std::FILE* file = std::fopen(out_.File("reference.bmp").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  WriteBmp(reference, file);
+  std::fclose(file);
+  EXPECT_TRUE(ReadBytes(out_.File("page.bmp")) == ReadBytes(out_.File("reference.bmp")))
+      << "differs from the engine's snapshot: "
+      << EveryPixelMatches(DecodeBmp(ReadBytes(out_.File("reference.bmp"))), 1800, 3000).message();
+}
+
+TEST_P(CaptureMode, JpegIsBaselineOfThePageSizeAndColours) {
+  SetWidth(1400);
+  Show({1800, 3000, GetParam().standards});
+  const std::string bytes = CaptureTo("page.jpg", kJpegFilter);
+  EXPECT_EQ(FrameMarker(bytes), 0xC0);
+  const Picture picture = DecodeJpeg(bytes);
+  ASSERT_EQ(picture.width, 1800);
+  ASSERT_EQ(picture.height, 3000);
+  EXPECT_TRUE(CellCentresMatch(picture, 1800, 3000, kJpegTolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureModes, CaptureMode,
+                         ::testing::Values(ModeCase{"Standards", true}, ModeCase{"Quirks", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SizeCase {
+  const char* name;
+  int width;  // simulated width
+  BandPage page;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class CaptureSize : public Capture, public ::testing::WithParamInterface<SizeCase> {};
+
+// A page smaller than the view is pictured at the view's size, white around
+// it; larger pages at their own size, to the last row and column.
+TEST_P(CaptureSize, BmpCoversThePageExactly) {
+  const SizeCase& c = GetParam();
+  SetWidth(c.width);
+  Show(c.page);
+  const PageMetrics metrics = form().engine().Measure();
+  const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
+  ASSERT_EQ(picture.width, std::max(c.page.width, metrics.visible_width));
+  ASSERT_EQ(picture.height, std::max(c.page.height, metrics.visible_height));
+  EXPECT_TRUE(EveryPixelMatches(picture, c.page.width, c.page.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CapturePages, CaptureSize,
+    ::testing::Values(SizeCase{"SmallerThanTheView", 1400, {600, 400, true}},
+                      SizeCase{"BeyondTheSurfaceLimit", 1400, {1800, 40000, true}},
+                      SizeCase{"WiderThanANarrowView", 640, {1800, 3000, false}},
+                      // Odd sizes cut the last cells and pad the BMP rows.
+                      SizeCase{"OddSizes", 1024, {1799, 2001, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CaptureWidth : public Capture, public ::testing::WithParamInterface<int> {};
+
+// A page as wide as its view is pictured at the view's width: the simulated
+// width less the frames.
+TEST_P(CaptureWidth, PictureIsAsWideAsTheLaidOutPage) {
+  const int width = GetParam();
+  SetWidth(width);
+  Show({0, 1500, true});
+  const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
+  ASSERT_EQ(picture.width, width - 8);
+  ASSERT_EQ(picture.height, 1500);
+  EXPECT_TRUE(EveryPixelMatches(picture, width - 8, 1500));
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureWidths, CaptureWidth,
+                         ::testing::Values(1400, 1024, 800, 640, 1600, 2048, 2560, 500));
+
+TEST_F(Capture, BmpHeaderFieldsAreExact) {
+  SetWidth(1024);
+  Show({1799, 1201, true});
+  const std::string bytes = CaptureTo("page.bmp", kBmpFilter);
+  const uint32_t image_size = uint32_t(BmpStride(1799) * 1201);
+  ASSERT_GE(bytes.size(), 54u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_EQ(Le32(bytes, 2), 54 + image_size);
+  EXPECT_EQ(bytes.size(), 54 + image_size);
+  EXPECT_EQ(Le32(bytes, 6), 0u);  // reserved
+  EXPECT_EQ(Le32(bytes, 10), 54u);
+  EXPECT_EQ(Le32(bytes, 14), 40u);
+  EXPECT_EQ(int32_t(Le32(bytes, 18)), 1799);
+  EXPECT_EQ(int32_t(Le32(bytes, 22)), 1201);  // positive: bottom-up rows
+  EXPECT_EQ(Le16(bytes, 26), 1);
+  EXPECT_EQ(Le16(bytes, 28), 24);
+  EXPECT_EQ(Le32(bytes, 30), 0u);
+  EXPECT_EQ(Le32(bytes, 34), image_size);
+  // The bottom row comes first; its padding bytes are zero.
+  const size_t row_bytes = 1799 * 3;
+  EXPECT_EQ(bytes.substr(54 + row_bytes, BmpStride(1799) - row_bytes), std::string(3, '\0'));
+  const Rgb bottom_left = PageColourAt(0, 1200);
+  EXPECT_EQ(uint8_t(bytes[54]), bottom_left.blue);
+  EXPECT_EQ(uint8_t(bytes[55]), bottom_left.green);
+  EXPECT_EQ(uint8_t(bytes[56]), bottom_left.red);
+}
+
+// On a doubled display the picture has the page's device pixels.
+TEST_F(Capture, DoubledDisplayGivesTwiceTheCssSize) {
+  DoubledDisplay doubled;
+  if (!doubled.active()) GTEST_SKIP() << "needs an X11 display";
+  SetWidth(1400);
+  Show({1800, 3000, true});
+  ASSERT_EQ(form().engine().DeviceScale(), 2);
+  const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
+  ASSERT_EQ(picture.width, 3600);
+  ASSERT_EQ(picture.height, 6000);
+  EXPECT_TRUE(EveryPixelMatches(picture, 1800, 3000, 2));
+}
+
+// -- The save dialog's choices.
+
+struct FormatCase {
+  const char* name;
+  const char* file_name;
+  int filter;
+  const char* magic;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+class CaptureFormat : public Capture, public ::testing::WithParamInterface<FormatCase> {};
+
+// The chosen filter decides the format; the typed extension does not.
+TEST_P(CaptureFormat, FilterChoosesTheFormat) {
+  SetWidth(1400);
+  Show({1200, 1500, true});
+  const std::string bytes = CaptureTo(GetParam().file_name, GetParam().filter);
+  ASSERT_EQ(bytes.substr(0, 2), GetParam().magic);
+  const Picture picture =
+      GetParam().filter == kBmpFilter ? DecodeBmp(bytes) : DecodeJpeg(bytes);
+  EXPECT_EQ(picture.width, 1392);
+  EXPECT_EQ(picture.height, 1500);
+  EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));
+  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{GetParam().file_name});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureFilters, CaptureFormat,
+    ::testing::Values(FormatCase{"BmpNameUnderJpegFilter", "x.bmp", kJpegFilter, "\xFF\xD8"},
+                      FormatCase{"JpgNameUnderBmpFilter", "x.jpg", kBmpFilter, "BM"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Capture, NameWithoutExtensionGetsTheFiltersOne) {
+  SetWidth(1400);
+  Show({1200, 1500, true});
+  ClickCapture(form(), {out_.File("plain"), kJpegFilter});
+  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"plain.jpg"});
+}
+
+TEST_F(Capture, SecondDialogProposesTheFirstChoice) {
+  SetWidth(1400);
+  Show({1200, 1500, true});
+  const DialogProposal first = ClickCapture(form(), {out_.File("first.jpg"), kJpegFilter});
+  EXPECT_EQ(first.filter_name, "*.bmp");  // the first opening starts with BMP
+  ASSERT_TRUE(Exists(out_.File("first.jpg")));
+  const DialogProposal second =
+      ClickCapture(form(), {out_.File("other.bmp"), kBmpFilter, /*accept=*/false});
+  EXPECT_EQ(second.file_name, out_.File("first.jpg"));
+  EXPECT_EQ(second.filter_name, "*.jpg");
+  // A cancelled dialog changes neither.
+  const DialogProposal third =
+      ClickCapture(form(), {out_.File("other.bmp"), kBmpFilter, /*accept=*/false});
+  EXPECT_EQ(third.file_name, out_.File("first.jpg"));
+  EXPECT_EQ(third.filter_name, "*.jpg");
+}
+
+TEST_F(Capture, CancelLeavesThePageWhereItWasAndWritesNothing) {
+  SetWidth(1400);
+  Show({1800, 3000, true});
+  const ScrollPosition before = form().engine().ScrollTo(250, 1300);
+  ASSERT_EQ(before, (ScrollPosition{250, 1300}));
+  MessageBoxRecorder boxes;
+  const DialogProposal shown =
+      ClickCapture(form(), {out_.File("x.bmp"), kBmpFilter, /*accept=*/false});
+  EXPECT_EQ(shown.times_shown, 1);
+  RunFor(100);
+  const PageMetrics after = form().engine().Measure();
+  EXPECT_EQ(after.scroll_left, 250);
+  EXPECT_EQ(after.scroll_top, 1300);
+  EXPECT_TRUE(FilesIn(out_.path()).empty());
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// -- Failures.
+
+TEST_F(Capture, ExistingFileIsReplaced) {
+  SetWidth(1400);
+  Show({1200, 1500, true});
+  WriteBytes(out_.File("x.bmp"), "old content");
+  const Picture picture = DecodeBmp(CaptureTo("x.bmp", kBmpFilter));
+  EXPECT_EQ(picture.width, 1392);
+  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
+}
+
+// The folder vanishes between the choice and the save: the general error
+// report names the file, and nothing is left behind.
+TEST_F(Capture, MissingFolderIsReportedAndNothingIsWritten) {
+  SetWidth(1400);
+  Show({1200, 1500, true});
+  const DialogAnswer answer = VanishingFolderAnswer(out_.path(), "x.bmp");
+  ASSERT_TRUE(Exists(out_.File("gone")));
+  MessageBoxRecorder boxes;
+  ClickCapture(form(), answer);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
+  EXPECT_EQ(boxes.titles()[0], "Orvantis");
+  const std::string prefix = "无法写入图片文件 \"" + out_.File("gone/x.bmp") + "\"：";
+  EXPECT_EQ(boxes.texts()[0].rfind(prefix, 0), 0u) << boxes.texts()[0];
+  EXPECT_GT(boxes.texts()[0].size(), prefix.size() + 1) << "no reason given";
+  EXPECT_EQ(boxes.texts()[0].back(), '.');
+  EXPECT_TRUE(FilesIn(out_.path()).empty());
+}
+
+// JPEG cannot hold the page: the clear refusal, and the file that was
+// there stays as it was, with no temporary file left beside it.
+TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
+  SetWidth(1400);
+  Show({0, 66000, true});
+  WriteBytes(out_.File("x.jpg"), "old content");
+  MessageBoxRecorder boxes;
+  ClickCapture(form(), {out_.File("x.jpg"), kJpegFilter});
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp.");
+  EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
+  EXPECT_EQ(ReadBytes(out_.File("x.jpg")), "old content");
+  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.jpg"});
+}
+
+// Input is kept away while the capture runs the main loop, and comes back
+// after a save and after a failure alike.
+TEST_F(Capture, WindowTakesInputAgainAfterEachCapture) {
+  SetWidth(1400);
+  Show({1800, 3000, true});
+  bool seen_insensitive = false;
+  sigc::connection probe = Glib::signal_timeout().connect(
+      [&] {
+        if (!form().BtnToPic.is_sensitive()) seen_insensitive = true;
+        return true;
+      },
+      2);
+  MessageBoxRecorder boxes;
+  ClickCapture(form(), {out_.File("x.bmp"), kBmpFilter});
+  EXPECT_TRUE(seen_insensitive);
+  EXPECT_TRUE(form().BtnToPic.is_sensitive());
+  EXPECT_TRUE(form().CmbURL.is_sensitive());
+  EXPECT_TRUE(Exists(out_.File("x.bmp")));
+
+  seen_insensitive = false;
+  ClickCapture(form(), VanishingFolderAnswer(out_.path(), "y.bmp"));
+  probe.disconnect();
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(seen_insensitive);
+  EXPECT_TRUE(form().BtnToPic.is_sensitive());
+  EXPECT_TRUE(form().CmbURL.is_sensitive());
+  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
+}
+
+}  // namespace
+}  // namespace orvantis::testing

@@ -1,0 +1,64 @@
+#include "browser/address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "unit/temp_dir.h"
+
+namespace orvantis {
+namespace {
+
+struct AddressCase {
+  const char* typed;
+  const char* expected;
+};
+
+class AddressToLoadTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressToLoadTest, MakesTheTypedTextLoadable) {
+  EXPECT_EQ(AddressToLoad(GetParam().typed), GetParam().expected)
+      << "typed: '" << GetParam().typed << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddressToLoadTest,
+    ::testing::Values(
+        // Schemes stay, whatever their case.
+        AddressCase{"http://example.com/", "http://example.com/"},
+        AddressCase{"HTTPS://Example.com/A?b=1#c", "HTTPS://Example.com/A?b=1#c"},
+        AddressCase{"file:///tmp/x.html", "file:///tmp/x.html"},
+        AddressCase{"about:blank", "about:blank"},
+        AddressCase{"data:text/html,<p>1</p>", "data:text/html,<p>1</p>"},
+        AddressCase{"mailto:someone@example.com", "mailto:someone@example.com"},
+        // No scheme: a host.
+        AddressCase{"example.com", "http://example.com"},
+        AddressCase{"Example.COM/Path?q=1", "http://Example.COM/Path?q=1"},
+        AddressCase{"www.example.com:8080", "http://www.example.com:8080"},
+        AddressCase{"192.168.0.1/status", "http://192.168.0.1/status"},
+        AddressCase{"[::1]:8080/", "http://[::1]:8080/"},
+        // "host:port" is not a scheme.
+        AddressCase{"localhost:8080/x", "http://localhost:8080/x"},
+        AddressCase{"localhost:8080", "http://localhost:8080"},
+        AddressCase{"intranet:81?q", "http://intranet:81?q"},
+        AddressCase{"intranet:81#top", "http://intranet:81#top"},
+        AddressCase{"news:8080abc", "news:8080abc"},
+        // Blanks around go; blanks inside stay.
+        AddressCase{"  example.com \t", "http://example.com"},
+        AddressCase{" http://example.com/a b ", "http://example.com/a b"}, AddressCase{"   ", ""}));
+
+TEST(AddressToLoadTest, ExistingAbsolutePathBecomesItsFileAddress) {
+  testing::TempDir dir;
+  const std::string page = dir.File("page one.html");
+  testing::WriteBytes(page, "<p>x</p>");
+  gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
+  const std::string expected = uri;
+  g_free(uri);
+  EXPECT_EQ(AddressToLoad(page), expected);
+  EXPECT_EQ(AddressToLoad("  " + page + " "), expected);
+  EXPECT_EQ(expected.rfind("file:///", 0), 0u);
+  EXPECT_NE(expected.find("page%20one.html"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvantis
