@@ -119,7 +119,7 @@ void TForm1::SelectWidthChoiceQuietly(int index) {
 
 void TForm1::Maximise() {
   // Without a window manager maximising does nothing, so the window is also
-  // sized to its monitor's work area.
+  // placed over its monitor's work area.
   auto display = get_display();
   Glib::RefPtr<Gdk::Monitor> monitor =
       get_window() ? display->get_monitor_at_window(get_window()) : display->get_primary_monitor();
@@ -128,6 +128,7 @@ void TForm1::Maximise() {
     Gdk::Rectangle area;
     monitor->get_workarea(area);
     set_default_size(area.get_width(), area.get_height());
+    move(area.get_x(), area.get_y());
     if (get_realized()) resize(area.get_width(), area.get_height());
   }
   maximize();

@@ -345,6 +345,24 @@ class Capture : public ::testing::Test {
     return ReadBytes(out_.File(name));
   }
 
+  // Whether the BMP file `name` is byte for byte the engine's own picture of
+  // the whole document, written the same way.
+  ::testing::AssertionResult EqualsEngineSnapshot(const std::string& name, int page_width,
+                                                  int page_height, int scale = 1) {
+    const Bitmap24 reference = form().engine().DrawFullDocument();
+    std::FILE* file = std::fopen(out_.File("reference.bmp").c_str(), "wb");
+    if (!file) return ::testing::AssertionFailure() << "cannot write the reference";
+    WriteBmp(reference, file);
+    std::fclose(file);
+    const std::string expected = ReadBytes(out_.File("reference.bmp"));
+    std::remove(out_.File("reference.bmp").c_str());
+    if (ReadBytes(out_.File(name)) == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "differs from the engine's snapshot (" << reference.width() << " x "
+           << reference.height() << "), which against the page has "
+           << EveryPixelMatches(DecodeBmp(expected), page_width, page_height, scale).message();
+  }
+
   TempDir config_;
   TempDir pages_;
   TempDir out_;
@@ -375,15 +393,7 @@ TEST_P(CaptureMode, BmpHoldsEveryPixelAndEqualsTheEngineSnapshot) {
   ASSERT_EQ(picture.height, 3000);
   EXPECT_TRUE(EveryPixelMatches(picture, 1800, 3000));
 
-  // The engine's own picture of the whole document, written the same way.
-  const Bitmap24 reference = form().engine().DrawFullDocument();
-  std::FILE* file = std::fopen(out_.File("reference.bmp").c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  WriteBmp(reference, file);
-  std::fclose(file);
-  EXPECT_TRUE(ReadBytes(out_.File("page.bmp")) == ReadBytes(out_.File("reference.bmp")))
-      << "differs from the engine's snapshot: "
-      << EveryPixelMatches(DecodeBmp(ReadBytes(out_.File("reference.bmp"))), 1800, 3000).message();
+  EXPECT_TRUE(EqualsEngineSnapshot("page.bmp", 1800, 3000));
 }
 
 TEST_P(CaptureMode, JpegIsBaselineOfThePageSizeAndColours) {
@@ -488,6 +498,7 @@ TEST_F(Capture, DoubledDisplayGivesTwiceTheCssSize) {
   ASSERT_EQ(picture.width, 3600);
   ASSERT_EQ(picture.height, 6000);
   EXPECT_TRUE(EveryPixelMatches(picture, 1800, 3000, 2));
+  EXPECT_TRUE(EqualsEngineSnapshot("page.bmp", 1800, 3000, 2));
 }
 
 // -- The save dialog's choices.
@@ -571,7 +582,8 @@ TEST_F(Capture, ExistingFileIsReplaced) {
   Show({1200, 1500, true});
   WriteBytes(out_.File("x.bmp"), "old content");
   const Picture picture = DecodeBmp(CaptureTo("x.bmp", kBmpFilter));
-  EXPECT_EQ(picture.width, 1392);
+  ASSERT_EQ(picture.width, 1392);
+  EXPECT_TRUE(EveryPixelMatches(picture, 1200, 1500));
   EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
 }
 
