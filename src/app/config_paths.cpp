@@ -5,16 +5,12 @@
 
 namespace orvantis {
 
-namespace {
-
 std::string BuildPath(const std::string& directory, const char* name) {
   gchar* path = g_build_filename(directory.c_str(), name, nullptr);
   std::string result(path);
   g_free(path);
   return result;
 }
-
-}  // namespace
 
 std::string DefaultConfigDirectory() {
   std::string directory = BuildPath(g_get_user_config_dir(), "orvantis");

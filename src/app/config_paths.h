@@ -12,6 +12,9 @@ inline constexpr const char* kHistoryFileName = "VarneloURL.txt";
 // not reported here: they surface when a file in it is written.
 std::string DefaultConfigDirectory();
 
+// `directory` and `name` joined into one path.
+std::string BuildPath(const std::string& directory, const char* name);
+
 std::string SettingsPathIn(const std::string& directory);
 std::string HistoryPathIn(const std::string& directory);
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "app/config_paths.h"
+
 namespace orvantis {
 
 namespace {
@@ -13,13 +15,6 @@ constexpr const char* kWidthKey = "Default";
 
 bool FileExists(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
-}
-
-std::string BuildPath(const std::string& directory, const char* tail) {
-  gchar* path = g_build_filename(directory.c_str(), tail, nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
 }
 
 }  // namespace

@@ -331,11 +331,24 @@ class Capture : public ::testing::Test {
     WriteBytes(file, BandPageHtml(page));
     form();
     ASSERT_TRUE(running_->Load(FileUri(file)));
+    // A page smaller than the view scrolls as far as the view shows, which
+    // classic scroll bars narrow (overlaid ones, the default, do not).
+    std::istringstream client(form().engine().EvaluateScript(
+        "var s = document.scrollingElement; s.clientWidth + ' ' + s.clientHeight"));
+    int client_width = 0;
+    int client_height = 0;
+    client >> client_width >> client_height;
     const PageMetrics metrics = form().engine().Measure();
     if (page.width > 0) {
-      ASSERT_EQ(metrics.scroll_width, std::max(page.width, metrics.visible_width));
+      ASSERT_EQ(metrics.scroll_width, std::max(page.width, client_width));
     }
-    ASSERT_EQ(metrics.scroll_height, std::max(page.height, metrics.visible_height));
+    ASSERT_EQ(metrics.scroll_height, std::max(page.height, client_height));
+  }
+
+  // The width of the view that the page can use.
+  int ClientWidth() {
+    const PageMetrics metrics = form().engine().Measure();
+    return metrics.visible_width - metrics.scrollbar_width;
   }
 
   // Captures the shown page into `name` in the output folder and returns the file's bytes.
@@ -429,8 +442,8 @@ TEST_P(CaptureSize, BmpCoversThePageExactly) {
   Show(c.page);
   const PageMetrics metrics = form().engine().Measure();
   const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
-  ASSERT_EQ(picture.width, std::max(c.page.width, metrics.visible_width));
-  ASSERT_EQ(picture.height, std::max(c.page.height, metrics.visible_height));
+  ASSERT_EQ(picture.width, metrics.scroll_width);
+  ASSERT_EQ(picture.height, metrics.scroll_height);
   EXPECT_TRUE(EveryPixelMatches(picture, c.page.width, c.page.height));
 }
 
@@ -439,6 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{"SmallerThanTheView", 1400, {600, 400, true}},
                       SizeCase{"BeyondTheSurfaceLimit", 1400, {1800, 40000, true}},
                       SizeCase{"WiderThanANarrowView", 640, {1800, 3000, false}},
+                      SizeCase{"WiderButShorterThanTheView", 1400, {3000, 500, true}},
                       // Odd sizes cut the last cells and pad the BMP rows.
                       SizeCase{"OddSizes", 1024, {1799, 2001, true}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -446,15 +460,18 @@ INSTANTIATE_TEST_SUITE_P(
 class CaptureWidth : public Capture, public ::testing::WithParamInterface<int> {};
 
 // A page as wide as its view is pictured at the view's width: the simulated
-// width less the frames.
+// width less the frames, and less a scroll bar where the desktop uses
+// classic ones (none with the default overlaid bars).
 TEST_P(CaptureWidth, PictureIsAsWideAsTheLaidOutPage) {
   const int width = GetParam();
   SetWidth(width);
   Show({0, 1500, true});
+  // SetWidth has made the view width - 8 wide.
+  const int page_width = ClientWidth();
   const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
-  ASSERT_EQ(picture.width, width - 8);
+  ASSERT_EQ(picture.width, page_width);
   ASSERT_EQ(picture.height, 1500);
-  EXPECT_TRUE(EveryPixelMatches(picture, width - 8, 1500));
+  EXPECT_TRUE(EveryPixelMatches(picture, page_width, 1500));
 }
 
 INSTANTIATE_TEST_SUITE_P(CaptureWidths, CaptureWidth,
@@ -522,7 +539,7 @@ TEST_P(CaptureFormat, FilterChoosesTheFormat) {
   ASSERT_EQ(bytes.substr(0, 2), GetParam().magic);
   const Picture picture =
       GetParam().filter == kBmpFilter ? DecodeBmp(bytes) : DecodeJpeg(bytes);
-  EXPECT_EQ(picture.width, 1392);
+  EXPECT_EQ(picture.width, ClientWidth());
   EXPECT_EQ(picture.height, 1500);
   EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));
   EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{GetParam().file_name});
@@ -582,7 +599,7 @@ TEST_F(Capture, ExistingFileIsReplaced) {
   Show({1200, 1500, true});
   WriteBytes(out_.File("x.bmp"), "old content");
   const Picture picture = DecodeBmp(CaptureTo("x.bmp", kBmpFilter));
-  ASSERT_EQ(picture.width, 1392);
+  ASSERT_EQ(picture.width, ClientWidth());
   EXPECT_TRUE(EveryPixelMatches(picture, 1200, 1500));
   EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
 }

@@ -5,40 +5,10 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ui/message_box.h"
 
 namespace orvantis::testing {
-
-TempDir::TempDir() {
-  gchar* dir = g_dir_make_tmp("orvantis-test-XXXXXX", nullptr);
-  path_ = dir ? dir : "";
-  g_free(dir);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 bool Exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 

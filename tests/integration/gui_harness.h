@@ -5,27 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "ui/main_window.h"
 
 namespace orvantis::testing {
 
-// A fresh directory under the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 std::string FileUri(const std::string& path);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "unit/temp_dir.h"
+#include "temp_dir.h"
 
 namespace orvantis {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/atomic_file.h"
 #include "app/error.h"
-#include "unit/temp_dir.h"
+#include "temp_dir.h"
 
 namespace orvantis {
 namespace {

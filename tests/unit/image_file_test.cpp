@@ -16,7 +16,7 @@
 #include "app/atomic_file.h"
 #include "app/error.h"
 #include "fake_engine.h"
-#include "unit/temp_dir.h"
+#include "temp_dir.h"
 
 namespace orvantis {
 namespace {
