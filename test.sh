@@ -10,5 +10,7 @@ cmake --build build-test -j"$(nproc)"
 
 # The integration tests need an X server; the accessibility bus is not wanted.
 export NO_AT_BRIDGE=1
+# No session bus under Xvfb: keep the file chooser's settings in memory.
+export GSETTINGS_BACKEND=memory
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-test --output-on-failure -j2 --timeout 600

@@ -161,7 +161,6 @@ void TForm1::WebBrowser1CommandStateChange(int command, bool enabled) {
   if (command == kCommandNavigateForward) BtnPrior.set_sensitive(enabled);
 }
 
-// Commands built in later steps.
 void TForm1::Button2Click() { GoToTypedAddress(*this, CmbURL, addresses_, WebBrowser1); }
 void TForm1::BtnBackClick() { WebBrowser1.GoBack(); }
 void TForm1::BtnPriorClick() { WebBrowser1.GoForward(); }
@@ -187,8 +186,13 @@ void TForm1::BtnToPicClick() {
   if (!SaveDialog1.Execute(*this)) return;
   if (!WebBrowser1.HasHtmlDocument()) return;
   BusyScope busy(*this);
+  const auto format = ImageFormat(SaveDialog1.filter_index());
+  // A page the format cannot hold is refused before any tile is drawn.
+  const PageMetrics page_size = WebBrowser1.Measure();
+  const int scale = WebBrowser1.DeviceScale();
+  CheckImageSize(page_size.scroll_width * scale, page_size.scroll_height * scale, format);
   const Bitmap24 page = CapturePage(WebBrowser1);
-  SaveImage(page, SaveDialog1.file_name(), ImageFormat(SaveDialog1.filter_index()));
+  SaveImage(page, SaveDialog1.file_name(), format);
 }
 void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }
 void TForm1::mnuSetHomeClick() { StoreShownPageAsStartPage(*this, WebBrowser1, settings_path_); }

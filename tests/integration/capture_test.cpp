@@ -270,15 +270,6 @@ DialogAnswer VanishingFolderAnswer(const std::string& parent, const std::string&
   return {folder + "/" + name, kBmpFilter, true, [folder] { g_rmdir(folder.c_str()); }};
 }
 
-std::vector<std::string> FilesIn(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace
 }  // namespace orvantis::testing
 
@@ -542,7 +533,7 @@ TEST_P(CaptureFormat, FilterChoosesTheFormat) {
   EXPECT_EQ(picture.width, ClientWidth());
   EXPECT_EQ(picture.height, 1500);
   EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));
-  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{GetParam().file_name});
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{GetParam().file_name});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -555,7 +546,7 @@ TEST_F(Capture, NameWithoutExtensionGetsTheFiltersOne) {
   SetWidth(1400);
   Show({1200, 1500, true});
   ClickCapture(form(), {out_.File("plain"), kJpegFilter});
-  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"plain.jpg"});
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"plain.jpg"});
 }
 
 TEST_F(Capture, SecondDialogProposesTheFirstChoice) {
@@ -588,7 +579,7 @@ TEST_F(Capture, CancelLeavesThePageWhereItWasAndWritesNothing) {
   const PageMetrics after = form().engine().Measure();
   EXPECT_EQ(after.scroll_left, 250);
   EXPECT_EQ(after.scroll_top, 1300);
-  EXPECT_TRUE(FilesIn(out_.path()).empty());
+  EXPECT_TRUE(out_.Entries().empty());
   EXPECT_TRUE(boxes.texts().empty());
 }
 
@@ -601,7 +592,7 @@ TEST_F(Capture, ExistingFileIsReplaced) {
   const Picture picture = DecodeBmp(CaptureTo("x.bmp", kBmpFilter));
   ASSERT_EQ(picture.width, ClientWidth());
   EXPECT_TRUE(EveryPixelMatches(picture, 1200, 1500));
-  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.bmp"});
 }
 
 // The folder vanishes between the choice and the save: the general error
@@ -620,7 +611,7 @@ TEST_F(Capture, MissingFolderIsReportedAndNothingIsWritten) {
   EXPECT_EQ(boxes.texts()[0].rfind(prefix, 0), 0u) << boxes.texts()[0];
   EXPECT_GT(boxes.texts()[0].size(), prefix.size() + 1) << "no reason given";
   EXPECT_EQ(boxes.texts()[0].back(), '.');
-  EXPECT_TRUE(FilesIn(out_.path()).empty());
+  EXPECT_TRUE(out_.Entries().empty());
 }
 
 // JPEG cannot hold the page: the clear refusal, and the file that was
@@ -635,7 +626,7 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
   EXPECT_EQ(boxes.texts()[0], "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp.");
   EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
   EXPECT_EQ(ReadBytes(out_.File("x.jpg")), "old content");
-  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.jpg"});
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.jpg"});
 }
 
 // Input is kept away while the capture runs the main loop, and comes back
@@ -664,7 +655,7 @@ TEST_F(Capture, WindowTakesInputAgainAfterEachCapture) {
   EXPECT_TRUE(seen_insensitive);
   EXPECT_TRUE(form().BtnToPic.is_sensitive());
   EXPECT_TRUE(form().CmbURL.is_sensitive());
-  EXPECT_EQ(FilesIn(out_.path()), std::vector<std::string>{"x.bmp"});
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.bmp"});
 }
 
 }  // namespace
