@@ -12,6 +12,8 @@ seconds=${1:-300}
 [ $# -gt 0 ] && shift
 targets=${*:-ini history integer}
 
+"$source_dir/scripts/install-deps.sh" clang-14 libclang-rt-14-dev
+
 CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S "$source_dir" -B "$build_dir" \
   -DORVANTIS_BUILD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 for name in $targets; do

@@ -113,7 +113,8 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
 }
 
 bool WebKitEngine::HasHtmlDocument() {
-  if (LocationURL().empty() || WebProcessGone()) return false;
+  if (WebProcessGone()) throw Error("网页进程已终止，请刷新页面后再试");
+  if (LocationURL().empty()) return false;
   return EvaluateScript("document.documentElement ? 'yes' : 'no'") == "yes";
 }
 
@@ -139,6 +140,10 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
                      "})()"),
       2);
   return ScrollPosition{v[0], v[1]};
+}
+
+void WebKitEngine::TerminateWebProcess() {
+  webkit_web_view_terminate_web_process(view_);
 }
 
 int WebKitEngine::DeviceScale() {

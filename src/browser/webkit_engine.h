@@ -39,6 +39,8 @@ class WebKitEngine final : public Engine {
   // The engine's own picture of the whole document (up to its surface
   // limit), for comparison with CapturePage in tests and benchmarks.
   Bitmap24 DrawFullDocument();
+  // Ends the web process as a crash would; for checking the failure paths.
+  void TerminateWebProcess();
 
  private:
   void RaiseCommandStates();

@@ -629,6 +629,20 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
   EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.jpg"});
 }
 
+// A web process that has died is reported, not taken for an empty page.
+TEST_F(Capture, DeadWebProcessIsReportedAndNothingIsWritten) {
+  SetWidth(1024);
+  Show({1200, 1500, true});
+  form().engine().TerminateWebProcess();
+  MessageBoxRecorder boxes;
+  ClickCapture(form(), {out_.File("x.bmp"), kBmpFilter});
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
+  EXPECT_EQ(boxes.texts()[0], "网页进程已终止，请刷新页面后再试.");
+  EXPECT_TRUE(out_.Entries().empty());
+  EXPECT_TRUE(form().get_sensitive());
+}
+
 // Input is kept away while the capture runs the main loop, and comes back
 // after a save and after a failure alike.
 TEST_F(Capture, WindowTakesInputAgainAfterEachCapture) {
