@@ -5,10 +5,8 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
-#include <jpeglib.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "capture/image_file.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
+#include "jpeg_decode.h"
 
 namespace orvantis::testing {
 namespace {
@@ -77,45 +76,10 @@ Picture DecodeBmp(const std::string& bytes) {
   return picture;
 }
 
-struct JpegErrors {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-// Only trivially destructible locals here, so the jump skips no destructor.
-bool DecodeJpegInto(const std::string& bytes, Picture& picture) {
-  jpeg_decompress_struct cinfo;
-  JpegErrors errors;
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = [](j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-  };
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-               static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  picture.width = int(cinfo.output_width);
-  picture.height = int(cinfo.output_height);
-  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = &picture.rgb[size_t(cinfo.output_scanline) * size_t(picture.width) * 3];
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
 Picture DecodeJpeg(const std::string& bytes) {
-  Picture picture;
-  if (!DecodeJpegInto(bytes, picture)) throw std::runtime_error("not a JPEG");
-  return picture;
+  DecodedJpeg decoded = DecodeJpegBytes(bytes);
+  if (!decoded.ok) throw std::runtime_error("not a JPEG");
+  return {decoded.width, decoded.height, std::move(decoded.rgb)};
 }
 
 // The start-of-frame marker of a JPEG stream (0xC0 baseline, 0xC2

@@ -1,12 +1,10 @@
 #include "capture/image_file.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,12 +14,15 @@
 #include "app/atomic_file.h"
 #include "app/error.h"
 #include "fake_engine.h"
+#include "jpeg_decode.h"
 #include "temp_dir.h"
 
 namespace orvantis {
 namespace {
 
 using testing::Bgr;
+using testing::DecodedJpeg;
+using testing::DecodeJpegBytes;
 using testing::PixelAt;
 using testing::ReadBytes;
 using testing::SetPixel;
@@ -125,64 +126,16 @@ TEST(WriteBmp, RowsOfEveryPaddingLengthReadBack) {
 
 // --- JPEG ---
 
-struct Decoded {
-  bool ok = false;
-  bool progressive = true;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  std::vector<uint8_t> rgb;
+// A decoded JPEG file with its pixels in our blue-green-red order.
+struct Decoded : DecodedJpeg {
   Bgr At(int x, int y) const {
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return {rgb[i + 2], rgb[i + 1], rgb[i]};
   }
 };
 
-struct DecodeErrors {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<DecodeErrors*>(cinfo->err)->jump, 1);
-}
-
-// Only trivially destructible locals may live here: errors longjmp out.
-bool DecodeInto(std::FILE* in, Decoded& out) {
-  jpeg_decompress_struct cinfo;
-  DecodeErrors errors;
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = JumpOnError;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, in);
-  jpeg_read_header(&cinfo, TRUE);
-  out.progressive = cinfo.progressive_mode != FALSE;
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  out.width = int(cinfo.output_width);
-  out.height = int(cinfo.output_height);
-  out.components = cinfo.output_components;
-  out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.rgb.data() + size_t(cinfo.output_scanline) * size_t(out.width) * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
 Decoded DecodeJpeg(const std::string& path) {
-  Decoded decoded;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return decoded;
-  decoded.ok = DecodeInto(in, decoded);
-  std::fclose(in);
-  return decoded;
+  return Decoded{DecodeJpegBytes(ReadBytes(path))};
 }
 
 bool Near(Bgr a, Bgr b, int tolerance) {
