@@ -198,6 +198,9 @@ void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }
 void TForm1::mnuSetHomeClick() { StoreShownPageAsStartPage(*this, WebBrowser1, settings_path_); }
 
 void TForm1::ComboBox1Click() {
+  // The list may still be open (it holds the pointer) when the width dialog
+  // is about to ask.
+  ComboBox1.popdown();
   const auto choice = WidthForSelection(ComboBox1.get_active_row_number(),
                                         ComboBox1.get_active_text().raw(), width_dialog_, *this);
   if (choice) ApplySimulatedWidth(choice->width, choice->label);

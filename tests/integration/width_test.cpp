@@ -230,6 +230,24 @@ TEST_P(CustomWidthDismissed, KeepsTheWidthAndShowsCustomInTheList) {
 
 INSTANTIATE_TEST_SUITE_P(CancelOrTitleBar, CustomWidthDismissed, ::testing::Bool());
 
+// Picked from the open list, the custom choice closes the list first: an open
+// list keeps the pointer, and the dialog could not be used.
+TEST(WidthChoice, CustomPickedFromTheOpenListClosesItBeforeAsking) {
+  WidthWindow window;
+  window.form->ComboBox1.popup();
+  ASSERT_TRUE(RunUntil([&] { return window.form->ComboBox1.property_popup_shown().get_value(); }));
+  bool list_open_while_asking = true;
+  WidthDialogAnswer answer([&](TForm3& dialog) {
+    list_open_while_asking = window.form->ComboBox1.property_popup_shown().get_value();
+    dialog.Edit1.set_text("600");
+    dialog.Button1.clicked();
+  });
+  window.SelectCustom();
+  EXPECT_EQ(answer.openings(), 1);
+  EXPECT_FALSE(list_open_while_asking);
+  EXPECT_TRUE(window.Reaches(600));
+}
+
 // The dialog over two openings: its look, its keys, where it opens and where
 // the focus goes.
 TEST(WidthDialog, KeysFocusAndPlaceAcrossOpenings) {
