@@ -213,6 +213,23 @@ TEST(StartPage, SetHereIsStoredOpenedNextStartAndHomeKeepsThisRunsPage) {
   EXPECT_EQ(restarted->engine().LocationURL(), pages.Uri("two"));
 }
 
+// Before anything is shown (start-up has not run), the stored start page is
+// empty, and the next start opens the built-in address.
+TEST(StartPage, NothingShownStoresAnEmptyStartPage) {
+  TempDir config;
+  {
+    TForm1 form(config.path());
+    ASSERT_EQ(form.engine().LocationURL(), "");
+    MessageBoxRecorder boxes;
+    form.mnuSetHome.activate();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "起如页已设置为：");
+  }
+  EXPECT_EQ(ReadBytes(config.File("Varnelo.ini")), "[FirstPage]\r\nFirstPage=\r\n");
+  RunningForm restarted(config.path());
+  EXPECT_EQ(restarted->engine().LocationURL(), restarted->builtin_address());
+}
+
 TEST(StartPage, FailedWriteIsReportedAndNotConfirmed) {
   TempDir parent;
   const std::string config = parent.File("config");
