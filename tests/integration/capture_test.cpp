@@ -204,7 +204,18 @@ DialogProposal ClickCapture(TForm1& form, const DialogAnswer& answer) {
       dialog.set_current_folder(path.parent_path().string());
       dialog.set_current_name(path.filename().string());
       dialog.set_filter(dialog.list_filters().at(size_t(answer.filter - 1)));
-      dialog.response(answer.accept ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL);
+      const int response = answer.accept ? Gtk::RESPONSE_ACCEPT : Gtk::RESPONSE_CANCEL;
+      dialog.response(response);
+      // The chooser may set an answer aside while it still reads the folder
+      // (more often on a loaded machine); answer again until it closes.
+      // Tracking the dialog ends the retries when it is destroyed.
+      Glib::signal_timeout().connect(sigc::track_obj(
+                                         [&dialog, response] {
+                                           dialog.response(response);
+                                           return true;
+                                         },
+                                         dialog),
+                                     250);
     });
   };
   // A dialog the test does not know of would wait for ever: cancel it.
