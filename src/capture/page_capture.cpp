@@ -120,4 +120,15 @@ Bitmap24 CapturePage(Engine& engine) {
   return page;
 }
 
+void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format) {
+  const PageMetrics size = engine.Measure();
+  const int scale = std::max(1, engine.DeviceScale());
+  const auto device = [scale](int css) {
+    return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
+  };
+  CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
+  const Bitmap24 page = CapturePage(engine);
+  SaveImage(page, path, format);
+}
+
 }  // namespace orvantis

@@ -2,6 +2,9 @@
 
 #include "browser/engine.h"
 #include "capture/bitmap24.h"
+#include "capture/image_file.h"
+
+#include <string>
 
 namespace orvantis {
 
@@ -15,5 +18,10 @@ namespace orvantis {
 // Throws Error when a measurement is unusable, the view is too small to step,
 // the picture does not fit in memory or the engine fails.
 Bitmap24 CapturePage(Engine& engine);
+
+// Captures the shown page and saves it to `path` in `format`. A page the
+// format cannot hold is refused before any tile is drawn. Throws Error as
+// CapturePage and SaveImage do; `path` is then as it was.
+void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format);
 
 }  // namespace orvantis

@@ -10,7 +10,6 @@
 #include "app/history_file.h"
 #include "app/startup.h"
 #include "browser/navigation.h"
-#include "capture/image_file.h"
 #include "capture/page_capture.h"
 #include "ui/message_box.h"
 #include "ui/width_dialog.h"
@@ -186,14 +185,9 @@ void TForm1::BtnToPicClick() {
   if (!SaveDialog1.Execute(*this)) return;
   if (!WebBrowser1.HasHtmlDocument()) return;
   BusyScope busy(*this);
-  const auto format = ImageFormat(SaveDialog1.filter_index());
-  // A page the format cannot hold is refused before any tile is drawn.
-  const PageMetrics page_size = WebBrowser1.Measure();
-  const int scale = WebBrowser1.DeviceScale();
-  CheckImageSize(page_size.scroll_width * scale, page_size.scroll_height * scale, format);
-  const Bitmap24 page = CapturePage(WebBrowser1);
-  SaveImage(page, SaveDialog1.file_name(), format);
+  CapturePageToFile(WebBrowser1, SaveDialog1.file_name(), ImageFormat(SaveDialog1.filter_index()));
 }
+
 void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }
 void TForm1::mnuSetHomeClick() { StoreShownPageAsStartPage(*this, WebBrowser1, settings_path_); }
 

@@ -10,6 +10,7 @@
 
 #include "app/error.h"
 #include "fake_engine.h"
+#include "temp_dir.h"
 
 namespace orvantis {
 namespace {
@@ -222,6 +223,41 @@ TEST(CapturePage, ErrorsAreChinese) {
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "可见区域太小，无法分段截取页面");
   }
+}
+
+}  // namespace
+}  // namespace orvantis
+
+namespace orvantis {
+namespace {
+
+TEST(CapturePageToFile, RefusesAPageTooTallForJpegBeforeDrawing) {
+  testing::TempDir out;
+  FakeEngine engine(Page(100, kJpegMaxSide + 1, 100, 500));
+  try {
+    CapturePageToFile(engine, out.File("x.jpg"), ImageFormat::kJpeg);
+    FAIL() << "a page over the JPEG limit was accepted";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp");
+  }
+  EXPECT_EQ(engine.draw_count(), 0);
+  EXPECT_TRUE(out.Entries().empty());
+}
+
+TEST(CapturePageToFile, WritesTheWholePageInDevicePixels) {
+  testing::TempDir out;
+  FakeEngine engine(With(Page(300, 900, 200, 250), [](Options& o) { o.device_scale = 2; }));
+  CapturePageToFile(engine, out.File("x.bmp"), ImageFormat::kBmp);
+  const std::string bytes = testing::ReadBytes(out.File("x.bmp"));
+  ASSERT_GE(bytes.size(), 54u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(18), 600u);
+  EXPECT_EQ(le32(22), 1800u);
+  EXPECT_EQ(bytes.size(), 54 + Bitmap24::StrideFor(600) * 1800);
 }
 
 }  // namespace
