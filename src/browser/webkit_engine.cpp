@@ -34,6 +34,13 @@ std::vector<int> ParseIntegers(const std::string& text, size_t count) {
   return values;
 }
 
+// Throws the failure of an engine request, with the engine's reason.
+[[noreturn]] void ThrowEngineFailure(const std::string& what, GError* error) {
+  const std::string reason = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  throw Error(what + reason);
+}
+
 }  // namespace
 
 void EnableWebProcessSandbox() {
@@ -100,11 +107,7 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
-  if (!value) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw Error("网页引擎无法执行页面脚本：" + message);
-  }
+  if (!value) ThrowEngineFailure("网页引擎无法执行页面脚本：", error);
   gchar* text = jsc_value_to_string(value);
   std::string answer = text ? text : "";
   g_free(text);
@@ -158,11 +161,7 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
-  if (!surface) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw Error("网页引擎无法绘制页面：" + message);
-  }
+  if (!surface) ThrowEngineFailure("网页引擎无法绘制页面：", error);
   try {
     int inset = region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0;
     Bitmap24 tile = BitmapFromSurface(surface, inset);
