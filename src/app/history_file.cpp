@@ -3,35 +3,16 @@
 #include "app/atomic_file.h"
 #include "app/error.h"
 #include "app/stored_text.h"
+#include "app/text_lines.h"
 
 namespace orvantis {
 
 std::vector<std::string> ParseHistory(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  std::vector<std::string> addresses;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      addresses.emplace_back(text.substr(start));
-      break;
-    }
-    addresses.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') {
-      ++start;
-    }
-  }
-  return addresses;
+  return SplitLines(text.substr(0, text.find('\0')));
 }
 
 std::string SerializeHistory(const std::vector<std::string>& addresses) {
-  std::string text;
-  for (const std::string& address : addresses) {
-    text += address;
-    text += "\r\n";
-  }
-  return text;
+  return JoinLinesCrLf(addresses);
 }
 
 std::vector<std::string> LoadHistoryFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "app/error.h"
 #include "app/atomic_file.h"
 #include "app/stored_text.h"
+#include "app/text_lines.h"
 #include "app/text_values.h"
 
 namespace orvantis {
@@ -87,20 +88,7 @@ std::string WithoutLineBreaks(std::string_view text) {
 
 IniDocument IniDocument::Parse(std::string_view utf8_text) {
   IniDocument document;
-  size_t start = 0;
-  while (start < utf8_text.size()) {
-    size_t end = utf8_text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      document.lines_.emplace_back(utf8_text.substr(start));
-      break;
-    }
-    document.lines_.emplace_back(utf8_text.substr(start, end - start));
-    start = end + 1;
-    if (utf8_text[end] == '\r' && start < utf8_text.size() &&
-        utf8_text[start] == '\n') {
-      ++start;
-    }
-  }
+  document.lines_ = SplitLines(utf8_text);
   return document;
 }
 
@@ -158,14 +146,7 @@ void IniDocument::Set(std::string_view section, std::string_view key,
                 clean_key + "=" + clean_value);
 }
 
-std::string IniDocument::Serialize() const {
-  std::string text;
-  for (const std::string& line : lines_) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
+std::string IniDocument::Serialize() const { return JoinLinesCrLf(lines_); }
 
 namespace {
 

@@ -7,7 +7,7 @@
 namespace orvantis {
 
 // A 24-bit picture in memory: pixels stored blue, green, red; rows top-down,
-// each padded to a multiple of 4 bytes; white when created. Used for the
+// each padded to a multiple of 4 bytes with zero bytes; white when created. Used for the
 // page image and for the tiles drawn from the view. Its size is not limited
 // by any toolkit surface, only by memory.
 class Bitmap24 {
