@@ -64,8 +64,14 @@ void WriteBmp(const Bitmap24& image, std::FILE* out) {
   Put32(at, 0);  // important colours
   WriteBytes(headers, sizeof headers, out);
 
-  // The row layout, padding included, already matches the file's.
-  for (int y = image.height() - 1; y >= 0; --y) WriteBytes(image.row(y), stride, out);
+  // The row layout already matches the file's; the padding is written from a
+  // zeroed buffer rather than trusting whatever the picture holds there.
+  const size_t used = size_t(image.width()) * 3;
+  const uint8_t padding[3] = {0, 0, 0};
+  for (int y = image.height() - 1; y >= 0; --y) {
+    WriteBytes(image.row(y), used, out);
+    if (stride != used) WriteBytes(padding, stride - used, out);
+  }
   errno = 0;
   if (std::fflush(out) != 0 || std::ferror(out)) FailWrite();
 }
