@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "browser/webkit_engine.h"
 #include "capture/image_file.h"
 #include "capture/page_capture.h"

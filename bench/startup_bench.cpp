@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/config_paths.h"
-#include "app/history_file.h"
-#include "app/startup.h"
+#include "base/config_paths.h"
+#include "base/history_file.h"
+#include "base/startup_settings.h"
 #include "browser/webkit_engine.h"
 #include "ui/main_window.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history_file.h"
+#include "base/history_file.h"
 #include "fuzz_check.h"
 
 using orvantis::ParseHistory;

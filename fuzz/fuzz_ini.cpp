@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/ini_file.h"
-#include "app/stored_text.h"
+#include "base/ini_file.h"
+#include "base/stored_text.h"
 #include "fuzz_check.h"
 
 namespace {

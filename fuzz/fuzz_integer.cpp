@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/text_values.h"
+#include "base/text_values.h"
 #include "fuzz_check.h"
 
 namespace {

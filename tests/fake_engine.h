@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "browser/engine.h"
-#include "capture/bitmap24.h"
+#include "base/bitmap24.h"
 
 namespace orvantis::testing {
 

@@ -2,8 +2,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
 
-#include "app/config_paths.h"
-#include "app/startup.h"
+#include "base/config_paths.h"
+#include "base/startup_settings.h"
 #include "browser/webkit_engine.h"
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"

@@ -1,6 +1,6 @@
 #include "browser/engine_wait.h"
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace orvantis {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace orvantis {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/error.h"
-#include "app/text_values.h"
+#include "base/error.h"
+#include "base/text_values.h"
 #include "browser/engine_wait.h"
 #include "browser/snapshot_pixels.h"
 

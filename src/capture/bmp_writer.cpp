@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/atomic_file.h"
-#include "app/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "capture/image_file.h"
 
 namespace orvantis {

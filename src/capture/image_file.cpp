@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/atomic_file.h"
-#include "app/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 
 namespace orvantis {
 

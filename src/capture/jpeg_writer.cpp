@@ -6,8 +6,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "app/atomic_file.h"
-#include "app/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "capture/image_file.h"
 
 namespace orvantis {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/engine.h"
-#include "capture/bitmap24.h"
+#include "base/bitmap24.h"
 #include "capture/image_file.h"
 
 #include <string>

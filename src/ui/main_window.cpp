@@ -5,11 +5,11 @@
 #include <glib.h>
 #include <gtkmm/liststore.h>
 
-#include "app/config_paths.h"
-#include "app/error.h"
-#include "app/history_file.h"
-#include "app/startup.h"
-#include "browser/navigation.h"
+#include "base/config_paths.h"
+#include "base/error.h"
+#include "base/history_file.h"
+#include "base/startup_settings.h"
+#include "ui/navigation.h"
 #include "capture/page_capture.h"
 #include "ui/message_box.h"
 #include "ui/width_dialog.h"

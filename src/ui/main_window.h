@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/address_list.h"
+#include "base/address_list.h"
 #include "browser/webkit_engine.h"
 #include "ui/save_dialog.h"
 

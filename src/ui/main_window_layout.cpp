@@ -1,7 +1,7 @@
 // The main window's controls and their arrangement.
 #include <gtkmm/image.h>
 
-#include "app/startup.h"
+#include "base/startup_settings.h"
 #include "ui/main_window.h"
 
 namespace orvantis {

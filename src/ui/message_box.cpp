@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/error_text.h"
-#include "app/startup.h"
+#include "base/error_text.h"
+#include "base/startup_settings.h"
 
 namespace orvantis {
 

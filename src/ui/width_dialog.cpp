@@ -2,9 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "app/startup.h"
-#include "app/text_values.h"
-#include "app/width_choice.h"
+#include "base/startup_settings.h"
+#include "base/text_values.h"
+#include "base/width_choice.h"
 #include "ui/message_box.h"
 
 namespace orvantis {

@@ -3,7 +3,7 @@
 
 #include <glib/gstdio.h>
 
-#include "app/startup.h"
+#include "base/startup_settings.h"
 #include "integration/gui_harness.h"
 
 namespace orvantis::testing {

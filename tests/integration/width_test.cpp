@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "app/text_values.h"
+#include "base/startup_settings.h"
+#include "base/text_values.h"
 #include "integration/gui_harness.h"
 #include "ui/width_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "browser/address_list.h"
+#include "base/address_list.h"
 
 #include <gtest/gtest.h>
 

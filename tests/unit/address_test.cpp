@@ -1,4 +1,4 @@
-#include "browser/address.h"
+#include "base/address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "temp_dir.h"
 
 namespace orvantis {

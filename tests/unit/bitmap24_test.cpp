@@ -1,11 +1,11 @@
-#include "capture/bitmap24.h"
+#include "base/bitmap24.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "fake_engine.h"
 
 namespace orvantis {

@@ -1,11 +1,11 @@
-#include "app/history_file.h"
+#include "base/history_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/atomic_file.h"
-#include "app/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
-#include "app/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 #include "fake_engine.h"
 #include "jpeg_decode.h"
 #include "temp_dir.h"

@@ -1,10 +1,10 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "fake_engine.h"
 #include "temp_dir.h"
 

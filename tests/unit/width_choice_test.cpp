@@ -1,11 +1,11 @@
-#include "app/width_choice.h"
+#include "base/width_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace orvantis {
 namespace {

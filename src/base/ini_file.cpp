@@ -1,13 +1,13 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "app/error.h"
-#include "app/atomic_file.h"
-#include "app/stored_text.h"
-#include "app/text_lines.h"
-#include "app/text_values.h"
+#include "base/error.h"
+#include "base/atomic_file.h"
+#include "base/stored_text.h"
+#include "base/text_lines.h"
+#include "base/text_values.h"
 
 namespace orvantis {
 

@@ -1,9 +1,9 @@
-#include "app/history_file.h"
+#include "base/history_file.h"
 
-#include "app/atomic_file.h"
-#include "app/error.h"
-#include "app/stored_text.h"
-#include "app/text_lines.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/stored_text.h"
+#include "base/text_lines.h"
 
 namespace orvantis {
 

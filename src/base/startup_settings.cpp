@@ -1,8 +1,8 @@
-#include "app/startup.h"
+#include "base/startup_settings.h"
 
 #include <glib.h>
 
-#include "app/config_paths.h"
+#include "base/config_paths.h"
 
 namespace orvantis {
 

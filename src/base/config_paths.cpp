@@ -1,4 +1,4 @@
-#include "app/config_paths.h"
+#include "base/config_paths.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -1,10 +1,10 @@
-#include "browser/address.h"
+#include "base/address.h"
 
 #include <glib.h>
 
 #include <cstring>
 
-#include "app/text_values.h"
+#include "base/text_values.h"
 
 namespace orvantis {
 

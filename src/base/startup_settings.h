@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ini_file.h"
-#include "app/text_values.h"
+#include "base/ini_file.h"
+#include "base/text_values.h"
 
 namespace orvantis {
 

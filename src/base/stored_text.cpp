@@ -1,4 +1,4 @@
-#include "app/stored_text.h"
+#include "base/stored_text.h"
 
 #include <fcntl.h>
 #include <glib.h>

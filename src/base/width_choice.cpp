@@ -1,7 +1,7 @@
-#include "app/width_choice.h"
+#include "base/width_choice.h"
 
-#include "app/error.h"
-#include "app/text_values.h"
+#include "base/error.h"
+#include "base/text_values.h"
 
 namespace orvantis {
 

@@ -1,11 +1,11 @@
-#include "capture/bitmap24.h"
+#include "base/bitmap24.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace orvantis {
 

@@ -1,13 +1,13 @@
-#include "browser/navigation.h"
+#include "ui/navigation.h"
 
 #include <gtkmm/liststore.h>
 
 #include <algorithm>
 
-#include "app/ini_file.h"
-#include "app/startup.h"
-#include "app/text_values.h"
-#include "browser/address.h"
+#include "base/ini_file.h"
+#include "base/startup_settings.h"
+#include "base/text_values.h"
+#include "base/address.h"
 #include "ui/message_box.h"
 
 namespace orvantis {

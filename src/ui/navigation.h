@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "browser/address_list.h"
+#include "base/address_list.h"
 #include "browser/engine.h"
 
 namespace orvantis {

@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace orvantis {
 

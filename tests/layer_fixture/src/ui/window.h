@@ -1,0 +1,3 @@
+#pragma once
+// Including downward is allowed.
+#include "base/uses_ui.h"
