@@ -251,8 +251,7 @@ Reference DrawWholeDocument(WebKitEngine& engine, int page_height) {
 
 void PrintRow(const Row& r, const Reference& reference) {
   if (!r.failure.empty()) {
-    std::printf("%6d %5d %-4s | failed: %s\n", r.page_height, r.width, r.format,
-                r.failure.c_str());
+    std::printf("%6d %5d %-4s | failed: %s\n", r.page_height, r.width, r.format, r.failure.c_str());
     return;
   }
   const double limit = r.image_bytes + 300 * kMiB;
@@ -265,12 +264,12 @@ void PrintRow(const Row& r, const Reference& reference) {
     std::snprintf(ratio, sizeof ratio, "%.2fx", x);
     goals += x <= 1.5 ? ", time ok" : ", TIME OVER";
   }
-  std::printf("%6d %5d %-4s | %5d %6.0f ms %7.1f %5.0f/%-5.0f %5.0f ms | %5.0f MB %5.0f MB | "
-              "%5.0f MB %5.0f MB | %9s %6s | %s\n",
-              r.page_height, r.width, r.format, r.tiles, r.capture_ms,
-              r.capture_ms / std::max(1, r.tiles), r.scroll_ms, r.draw_ms, r.save_ms,
-              r.peaks.own / kMiB, r.peaks.web / kMiB, r.image_bytes / kMiB, limit / kMiB,
-              snapshot, ratio, goals.c_str());
+  std::printf(
+      "%6d %5d %-4s | %5d %6.0f ms %7.1f %5.0f/%-5.0f %5.0f ms | %5.0f MB %5.0f MB | "
+      "%5.0f MB %5.0f MB | %9s %6s | %s\n",
+      r.page_height, r.width, r.format, r.tiles, r.capture_ms, r.capture_ms / std::max(1, r.tiles),
+      r.scroll_ms, r.draw_ms, r.save_ms, r.peaks.own / kMiB, r.peaks.web / kMiB,
+      r.image_bytes / kMiB, limit / kMiB, snapshot, ratio, goals.c_str());
 }
 
 }  // namespace
@@ -286,13 +285,16 @@ int main(int argc, char** argv) {
   RunningForm running(config.path());
   WebKitEngine& engine = running->engine();
 
-  std::printf("Capture of generated pages 1800 px wide (standards mode), device scale %d, "
-              "median of %d runs.\n", engine.DeviceScale(), kRepeats);
-  std::printf("Goals: capture within 1.5x of the engine's full-document snapshot; peak memory "
-              "of this process at most the page image (3 bytes/pixel) + 300 MB.\n\n");
-  std::printf("%6s %5s %-4s | %5s %9s %7s %11s %8s | %8s %8s | %8s %8s | %9s %6s | %s\n",
-              "height", "width", "fmt", "tiles", "capture", "ms/tile", "scroll/draw", "save",
-              "own peak", "web peak", "image", "limit", "snapshot", "ratio", "goals");
+  std::printf(
+      "Capture of generated pages 1800 px wide (standards mode), device scale %d, "
+      "median of %d runs.\n",
+      engine.DeviceScale(), kRepeats);
+  std::printf(
+      "Goals: capture within 1.5x of the engine's full-document snapshot; peak memory "
+      "of this process at most the page image (3 bytes/pixel) + 300 MB.\n\n");
+  std::printf("%6s %5s %-4s | %5s %9s %7s %11s %8s | %8s %8s | %8s %8s | %9s %6s | %s\n", "height",
+              "width", "fmt", "tiles", "capture", "ms/tile", "scroll/draw", "save", "own peak",
+              "web peak", "image", "limit", "snapshot", "ratio", "goals");
   std::vector<std::pair<std::string, Reference>> references;
   for (int width : {1024, 1400}) {
     running->ApplySimulatedWidth(width, std::to_string(width));
@@ -320,11 +322,12 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("\ncapture: scroll, draw and join of all tiles (scroll/draw: the part spent "
-              "waiting for the engine's scrolls and draws, ms); save: writing the file. "
-              "own/web peak: largest VmHWM of this process and of its web process during "
-              "capture and save. snapshot: the engine's own full-document picture of the same "
-              "page; ratio: capture / snapshot.\n");
+  std::printf(
+      "\ncapture: scroll, draw and join of all tiles (scroll/draw: the part spent "
+      "waiting for the engine's scrolls and draws, ms); save: writing the file. "
+      "own/web peak: largest VmHWM of this process and of its web process during "
+      "capture and save. snapshot: the engine's own full-document picture of the same "
+      "page; ratio: capture / snapshot.\n");
   for (const auto& [name, reference] : references) {
     std::printf("  snapshot of %s: own peak %.0f MB, web peak %.0f MB\n", name.c_str(),
                 reference.peaks.own / kMiB, reference.peaks.web / kMiB);

@@ -70,7 +70,8 @@ int RunBareUntilLoaded(const std::string& address) {
   window.set_default_size(1400, 900);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window.gobj()), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      std::printf("%.3f\n", NowMs());
                      std::fflush(stdout);
@@ -130,7 +131,9 @@ void BenchStartup() {
 void BenchLongHistory(int argc, char** argv) {
   const std::string config = MakeTempDir();
   std::vector<std::string> addresses;
-  for (int i = 0; i < kHistorySize; ++i) addresses.push_back("https://example.org/page/" + std::to_string(i) + "?q=" + std::to_string(i * 7));
+  for (int i = 0; i < kHistorySize; ++i)
+    addresses.push_back("https://example.org/page/" + std::to_string(i) +
+                        "?q=" + std::to_string(i * 7));
   orvantis::SaveHistoryFile(orvantis::HistoryPathIn(config), addresses);
 
   Gtk::Main kit(argc, argv);
@@ -144,14 +147,17 @@ void BenchLongHistory(int argc, char** argv) {
 
   started = NowMs();
   form.CmbURL.popup();
-  while (!form.CmbURL.property_popup_shown().get_value() && NowMs() - started < 60000) Gtk::Main::iteration(false);
+  while (!form.CmbURL.property_popup_shown().get_value() && NowMs() - started < 60000)
+    Gtk::Main::iteration(false);
   while (Gtk::Main::events_pending()) Gtk::Main::iteration();
   const double popup_ms = NowMs() - started;
   form.CmbURL.popdown();
 
   std::printf("history of %zu addresses\n", addresses.size());
-  std::printf("  start-up (FormCreate, history load included) %8.1f ms   (goal: under 500)\n", create_ms);
-  std::printf("  opening the address drop-down               %8.1f ms   (goal: under 500)\n", popup_ms);
+  std::printf("  start-up (FormCreate, history load included) %8.1f ms   (goal: under 500)\n",
+              create_ms);
+  std::printf("  opening the address drop-down               %8.1f ms   (goal: under 500)\n",
+              popup_ms);
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> items = ParseHistory(text);
   size_t total = 0;
   for (const std::string& item : items) {
-    FUZZ_CHECK(item.find_first_of(std::string_view("\r\n\0", 3)) ==
-               std::string::npos);
+    FUZZ_CHECK(item.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
     total += item.size();
   }
   FUZZ_CHECK(total <= size);

@@ -31,15 +31,14 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // A section name that a "[name]" line can carry and give back.
 bool IsWritableSection(std::string_view name) {
-  return !HasLineBreak(name) &&
-         (name.empty() || (!IsBlank(name.front()) && !IsBlank(name.back())));
+  return !HasLineBreak(name) && (name.empty() || (!IsBlank(name.front()) && !IsBlank(name.back())));
 }
 
 // A key name that a "key=value" line can carry and give back.
 bool IsWritableKey(std::string_view key) {
   return !HasLineBreak(key) && key.find('=') == std::string_view::npos &&
-         (key.empty() || (!IsBlank(key.front()) && !IsBlank(key.back()) &&
-                          key.front() != ';' && key.front() != '['));
+         (key.empty() || (!IsBlank(key.front()) && !IsBlank(key.back()) && key.front() != ';' &&
+                          key.front() != '['));
 }
 
 // A value that reads back exactly as it was written.
@@ -47,8 +46,7 @@ bool IsPlainValue(std::string_view value) {
   if (value.size() > kIniMaxValueLength || HasLineBreak(value)) return false;
   if (value.empty()) return true;
   if (IsBlank(value.front()) || IsBlank(value.back())) return false;
-  bool quoted = value.size() >= 2 &&
-                (value.front() == '"' || value.front() == '\'') &&
+  bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                 value.back() == value.front();
   return !quoted;
 }
@@ -84,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(orvantis::fuzz::IsUtf8AllowingNul(text));
 
   IniDocument document = IniDocument::Parse(text);
-  const std::optional<std::string> other_before =
-      document.Get(other_section, other_key);
+  const std::optional<std::string> other_before = document.Get(other_section, other_key);
   CheckReadValue(other_before);
   CheckReadValue(document.Get(section, key));
 

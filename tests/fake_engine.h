@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/bitmap24.h"
 #include "base/error.h"
 #include "browser/engine.h"
-#include "base/bitmap24.h"
 
 namespace orvantis::testing {
 
@@ -29,8 +29,7 @@ struct Bgr {
 // pixels, and beyond that any shift of less than 2048 across or 8192 down
 // still changes the colour.
 inline Bgr ColourAt(int64_t x, int64_t y) {
-  return {uint8_t(x & 255), uint8_t(y & 255),
-          uint8_t(((x >> 8) & 7) | (((y >> 8) & 31) << 3))};
+  return {uint8_t(x & 255), uint8_t(y & 255), uint8_t(((x >> 8) & 7) | (((y >> 8) & 31) << 3))};
 }
 
 inline Bgr PixelAt(const Bitmap24& image, int x, int y) {
@@ -227,8 +226,7 @@ class FakeEngine : public Engine {
   void FinishLoad() {
     if (on_command_state_change) {
       on_command_state_change(kCommandNavigateBack, current_ > 0);
-      on_command_state_change(kCommandNavigateForward,
-                              current_ + 1 < int(visited_.size()));
+      on_command_state_change(kCommandNavigateForward, current_ + 1 < int(visited_.size()));
     }
     if (on_load_finished) on_load_finished();
   }

@@ -59,8 +59,8 @@ inline std::string ReadBytes(const std::string& path) {
 // `utf8` in GB18030, the encoding of files made on the original platform.
 inline std::string Gb18030(std::string_view utf8) {
   gsize written = 0;
-  gchar* bytes = g_convert(utf8.data(), static_cast<gssize>(utf8.size()),
-                           "GB18030", "UTF-8", nullptr, &written, nullptr);
+  gchar* bytes = g_convert(utf8.data(), static_cast<gssize>(utf8.size()), "GB18030", "UTF-8",
+                           nullptr, &written, nullptr);
   std::string result(bytes != nullptr ? bytes : "", written);
   g_free(bytes);
   return result;

@@ -3,7 +3,8 @@
 namespace orvantis {
 
 void AddressList::Assign(std::vector<std::string> addresses) {
-  items_.assign(std::make_move_iterator(addresses.begin()), std::make_move_iterator(addresses.end()));
+  items_.assign(std::make_move_iterator(addresses.begin()),
+                std::make_move_iterator(addresses.end()));
   lookup_.clear();
   lookup_.insert(items_.begin(), items_.end());
 }

@@ -35,8 +35,7 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target_path,
-                       const std::string& failure_prefix)
+AtomicFile::AtomicFile(std::string target_path, const std::string& failure_prefix)
     : target_path_(std::move(target_path)), failure_prefix_(failure_prefix) {
   std::string pattern = target_path_ + ".XXXXXX";
   int fd = g_mkstemp(pattern.data());
@@ -112,8 +111,6 @@ void WriteFileAtomically(const std::string& path, std::string_view content,
   file.Commit();
 }
 
-std::string SystemReason(int error_number) {
-  return g_strerror(error_number);
-}
+std::string SystemReason(int error_number) { return g_strerror(error_number); }
 
 }  // namespace orvantis

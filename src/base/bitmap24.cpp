@@ -38,8 +38,8 @@ Bitmap24::Bitmap24(int width, int height) {
   }
 }
 
-void Bitmap24::CopyBlock(const Bitmap24& source, int source_x, int source_y,
-                         int dest_x, int dest_y, int width, int height) {
+void Bitmap24::CopyBlock(const Bitmap24& source, int source_x, int source_y, int dest_x, int dest_y,
+                         int width, int height) {
   // 64-bit arithmetic: callers pass page coordinates that may sit near INT_MAX.
   int64_t sx = source_x, sy = source_y, dx = dest_x, dy = dest_y;
   int64_t w = width, h = height;
@@ -58,8 +58,8 @@ void Bitmap24::CopyBlock(const Bitmap24& source, int source_x, int source_y,
 
   const size_t bytes = size_t(w) * 3;
   auto copy_row = [&](int64_t i) {
-    std::memmove(row(int(dy + i)) + size_t(dx) * 3,
-                 source.row(int(sy + i)) + size_t(sx) * 3, bytes);
+    std::memmove(row(int(dy + i)) + size_t(dx) * 3, source.row(int(sy + i)) + size_t(sx) * 3,
+                 bytes);
   };
   // Copying within one picture downwards must start at the bottom row, or
   // rows would be overwritten before they are read.

@@ -29,8 +29,8 @@ class Bitmap24 {
   // Copies a block of `width` x `height` pixels from `source` at
   // (source_x, source_y) to (dest_x, dest_y) in this picture. The block is
   // clipped to both pictures; parts outside either are left alone.
-  void CopyBlock(const Bitmap24& source, int source_x, int source_y,
-                 int dest_x, int dest_y, int width, int height);
+  void CopyBlock(const Bitmap24& source, int source_x, int source_y, int dest_x, int dest_y,
+                 int width, int height);
 
   static size_t StrideFor(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
 

@@ -19,8 +19,7 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
   int error_number = 0;
   std::optional<std::string> bytes = ReadFileBytes(path, &error_number);
   if (!bytes) {
-    throw Error("Cannot open file \"" + path + "\". " +
-                SystemReason(error_number));
+    throw Error("Cannot open file \"" + path + "\". " + SystemReason(error_number));
   }
   // The list ends at a NUL, so whatever follows it must not sway the
   // choice of encoding either.
@@ -29,10 +28,8 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
   return ParseHistory(DecodeStoredText(content));
 }
 
-void SaveHistoryFile(const std::string& path,
-                     const std::vector<std::string>& addresses) {
-  WriteFileAtomically(path, SerializeHistory(addresses),
-                      "Cannot create file \"" + path + "\". ");
+void SaveHistoryFile(const std::string& path, const std::vector<std::string>& addresses) {
+  WriteFileAtomically(path, SerializeHistory(addresses), "Cannot create file \"" + path + "\". ");
 }
 
 }  // namespace orvantis

@@ -20,7 +20,6 @@ std::vector<std::string> LoadHistoryFile(const std::string& path);
 
 // Atomically replaces the history file (UTF-8). Throws Error("Cannot create
 // file \"" + path + "\". " + reason) on failure; the old file then stays.
-void SaveHistoryFile(const std::string& path,
-                     const std::vector<std::string>& addresses);
+void SaveHistoryFile(const std::string& path, const std::vector<std::string>& addresses);
 
 }  // namespace orvantis

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/error.h"
 #include "base/atomic_file.h"
+#include "base/error.h"
 #include "base/stored_text.h"
 #include "base/text_lines.h"
 #include "base/text_values.h"
@@ -21,14 +21,12 @@ std::string_view StripBlanks(std::string_view text) {
   return text;
 }
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 // The name of a "[name]" line, or nullopt for any other line. The last ']'
@@ -53,8 +51,7 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
   }
   size_t equals = content.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return KeyLine{StripBlanks(content.substr(0, equals)),
-                 content.substr(equals + 1)};
+  return KeyLine{StripBlanks(content.substr(0, equals)), content.substr(equals + 1)};
 }
 
 // The value as a reader sees it: blanks and one pair of enclosing quotes
@@ -92,8 +89,7 @@ IniDocument IniDocument::Parse(std::string_view utf8_text) {
   return document;
 }
 
-std::optional<std::string> IniDocument::Get(std::string_view section,
-                                            std::string_view key) const {
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
   size_t i = 0;
   for (; i < lines_.size(); ++i) {
     auto name = SectionName(lines_[i]);
@@ -107,8 +103,7 @@ std::optional<std::string> IniDocument::Get(std::string_view section,
   return std::nullopt;
 }
 
-void IniDocument::Set(std::string_view section, std::string_view key,
-                      std::string_view value) {
+void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   std::string clean_section = WithoutLineBreaks(section);
   std::string clean_key = WithoutLineBreaks(key);
   std::string clean_value = WithoutLineBreaks(value);
@@ -158,15 +153,13 @@ IniDocument ReadDocument(const std::string& path) {
 
 }  // namespace
 
-std::string SettingsFile::ReadString(std::string_view section,
-                                     std::string_view key,
+std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
                                      std::string_view fallback) const {
   std::optional<std::string> value = ReadDocument(path_).Get(section, key);
   return value ? *value : std::string(fallback);
 }
 
-int32_t SettingsFile::ReadInteger(std::string_view section,
-                                  std::string_view key,
+int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key,
                                   int32_t fallback) const {
   std::optional<std::string> value = ReadDocument(path_).Get(section, key);
   return value ? IntegerValueOr(*value, fallback) : fallback;
@@ -181,8 +174,7 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key,
   // holding only the new entry.
   if (!bytes && error_number != ENOENT) throw Error(failure);
 
-  IniDocument document =
-      IniDocument::Parse(bytes ? DecodeStoredText(*bytes) : std::string());
+  IniDocument document = IniDocument::Parse(bytes ? DecodeStoredText(*bytes) : std::string());
   document.Set(section, key, value);
   try {
     WriteFileAtomically(path_, document.Serialize(), failure);

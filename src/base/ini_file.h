@@ -18,14 +18,12 @@ class IniDocument {
  public:
   static IniDocument Parse(std::string_view utf8_text);
 
-  std::optional<std::string> Get(std::string_view section,
-                                 std::string_view key) const;
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
   // Replaces the value of an existing key in its line, or adds the key at
   // the end of its section, or adds the section at the end of the text.
   // CR and LF are removed from the value so that it stays one line.
-  void Set(std::string_view section, std::string_view key,
-           std::string_view value);
+  void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole text, every line ended by CR LF.
   std::string Serialize() const;
@@ -45,12 +43,10 @@ class SettingsFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
   // The integer value of the entry's text, or `fallback`.
-  int32_t ReadInteger(std::string_view section, std::string_view key,
-                      int32_t fallback) const;
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
   // Read, change and atomically replace the file (UTF-8, CR LF). Throws
   // Error("Unable to write to " + path) on failure; the old file then stays.
-  void WriteString(std::string_view section, std::string_view key,
-                   std::string_view value) const;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) const;
 
   const std::string& path() const { return path_; }
 

@@ -26,8 +26,7 @@ std::string WidthStatusText(std::string_view label) {
 StartupChoices ReadStartupChoices(const SettingsFile& settings,
                                   const std::string& builtin_address) {
   StartupChoices choices;
-  choices.start_page =
-      settings.ReadString(kFirstPageSection, kFirstPageKey, builtin_address);
+  choices.start_page = settings.ReadString(kFirstPageSection, kFirstPageKey, builtin_address);
   // Trimming only decides emptiness; a start page with blanks is kept as is.
   if (Trimmed(choices.start_page).empty()) choices.start_page = builtin_address;
   const int32_t index = settings.ReadInteger(kWidthSection, kWidthKey, 0);

@@ -13,8 +13,8 @@ inline constexpr const char* kApplicationTitle = "Orvantis";
 
 // The width list, in list order. The last choice opens the width dialog and
 // is never restored at start-up.
-inline constexpr std::array<std::string_view, 8> kWidthChoices = {
-    "1400", "1024", "800", "640", "1600", "2048", "2560", "自定义"};
+inline constexpr std::array<std::string_view, 8> kWidthChoices = {"1400", "1024", "800",  "640",
+                                                                  "1600", "2048", "2560", "自定义"};
 inline constexpr int kCustomWidthIndex = 7;
 
 inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";
@@ -31,8 +31,7 @@ struct StartupChoices {
 
 // The start page (the built-in address when absent or blank) and the width
 // index (0 unless the stored index names one of the fixed choices).
-StartupChoices ReadStartupChoices(const SettingsFile& settings,
-                                  const std::string& builtin_address);
+StartupChoices ReadStartupChoices(const SettingsFile& settings, const std::string& builtin_address);
 
 // Stores the selected width choice's index. Throws Error("Unable to write
 // to ...") on failure.

@@ -99,8 +99,7 @@ std::string DecodeStoredText(std::string_view bytes) {
   return DecodeGb18030(bytes);
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path,
-                                         int* error_number) {
+std::optional<std::string> ReadFileBytes(const std::string& path, int* error_number) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error_number = errno;

@@ -15,7 +15,6 @@ std::string DecodeStoredText(std::string_view bytes);
 
 // The raw bytes of a file, or nullopt with the errno value in
 // `error_number` when it cannot be opened or read.
-std::optional<std::string> ReadFileBytes(const std::string& path,
-                                         int* error_number);
+std::optional<std::string> ReadFileBytes(const std::string& path, int* error_number);
 
 }  // namespace orvantis

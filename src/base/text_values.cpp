@@ -48,8 +48,7 @@ std::optional<int32_t> IntegerValue(std::string_view text) {
   if (rest.starts_with("0x") || rest.starts_with("0X")) {
     base = 16;
     i += 2;
-  } else if (rest.starts_with('$') || rest.starts_with('x') ||
-             rest.starts_with('X')) {
+  } else if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
     base = 16;
     i += 1;
   }

@@ -18,13 +18,13 @@ inline constexpr int kViewInset = 2;
 // Measurements of the shown page, in CSS pixels, from the document's
 // scrolling element.
 struct PageMetrics {
-  int scroll_width = 0;    // whole page
+  int scroll_width = 0;  // whole page
   int scroll_height = 0;
-  int visible_width = 0;   // the visible area, scroll bars included
+  int visible_width = 0;  // the visible area, scroll bars included
   int visible_height = 0;
-  int scroll_left = 0;     // scroll position
+  int scroll_left = 0;  // scroll position
   int scroll_top = 0;
-  int scrollbar_width = 0; // the vertical scroll bar's width (0 when overlaid)
+  int scrollbar_width = 0;  // the vertical scroll bar's width (0 when overlaid)
 };
 
 struct ScrollPosition {

@@ -24,9 +24,7 @@ PendingReply::~PendingReply() {
 
 GCancellable* PendingReply::cancellable() const { return state_->cancellable; }
 
-gpointer PendingReply::callback_data() {
-  return new std::shared_ptr<State>(state_);
-}
+gpointer PendingReply::callback_data() { return new std::shared_ptr<State>(state_); }
 
 void PendingReply::OnReady(GObject*, GAsyncResult* result, gpointer data) {
   auto* holder = static_cast<std::shared_ptr<State>*>(data);
@@ -35,8 +33,7 @@ void PendingReply::OnReady(GObject*, GAsyncResult* result, gpointer data) {
   delete holder;
 }
 
-GAsyncResult* PendingReply::Wait(int timeout_ms,
-                                 const std::function<bool()>& aborted) {
+GAsyncResult* PendingReply::Wait(int timeout_ms, const std::function<bool()>& aborted) {
   // The timer only wakes the loop; it holds the state so it may fire late.
   auto* timer_state = new std::shared_ptr<State>(state_);
   guint timer = g_timeout_add_full(
@@ -45,8 +42,7 @@ GAsyncResult* PendingReply::Wait(int timeout_ms,
         (*static_cast<std::shared_ptr<State>*>(data))->timed_out = true;
         return G_SOURCE_REMOVE;
       },
-      timer_state,
-      [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+      timer_state, [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
 
   while (!state_->done && !state_->timed_out && !(aborted && aborted())) {
     g_main_context_iteration(nullptr, TRUE);

@@ -67,11 +67,12 @@ WebKitEngine::WebKitEngine() {
                      static_cast<WebKitEngine*>(self)->RaiseCommandStates();
                    }),
                    this);
-  g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-                     static_cast<WebKitEngine*>(self)->web_process_gone_ = true;
-                   }),
-                   this);
+  g_signal_connect(
+      view_, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+        static_cast<WebKitEngine*>(self)->web_process_gone_ = true;
+      }),
+      this);
 }
 
 WebKitEngine::~WebKitEngine() {
@@ -123,21 +124,21 @@ bool WebKitEngine::HasHtmlDocument() {
 
 PageMetrics WebKitEngine::Measure() {
   std::vector<int> v = ParseIntegers(
-      EvaluateScript(std::string("(function () {") + kScrollerScript +
-                     "var sb = Math.max(0, window.innerWidth - s.clientWidth);"
-                     "return [s.scrollWidth, s.scrollHeight,"
-                     " s.clientWidth + sb, s.clientHeight + Math.max(0, window.innerHeight - s.clientHeight),"
-                     " Math.round(s.scrollLeft), Math.round(s.scrollTop), sb].join(' ');"
-                     "})()"),
+      EvaluateScript(
+          std::string("(function () {") + kScrollerScript +
+          "var sb = Math.max(0, window.innerWidth - s.clientWidth);"
+          "return [s.scrollWidth, s.scrollHeight,"
+          " s.clientWidth + sb, s.clientHeight + Math.max(0, window.innerHeight - s.clientHeight),"
+          " Math.round(s.scrollLeft), Math.round(s.scrollTop), sb].join(' ');"
+          "})()"),
       7);
   return PageMetrics{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
 ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   std::vector<int> v = ParseIntegers(
-      EvaluateScript(std::string("(function () {") + kScrollerScript +
-                     "window.scrollTo({left: " + std::to_string(left) +
-                     ", top: " + std::to_string(top) +
+      EvaluateScript(std::string("(function () {") + kScrollerScript + "window.scrollTo({left: " +
+                     std::to_string(left) + ", top: " + std::to_string(top) +
                      ", behavior: 'instant'});"
                      "return Math.round(s.scrollLeft) + ' ' + Math.round(s.scrollTop);"
                      "})()"),
@@ -145,19 +146,14 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   return ScrollPosition{v[0], v[1]};
 }
 
-void WebKitEngine::TerminateWebProcess() {
-  webkit_web_view_terminate_web_process(view_);
-}
+void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
 
-int WebKitEngine::DeviceScale() {
-  return gtk_widget_get_scale_factor(GTK_WIDGET(view_));
-}
+int WebKitEngine::DeviceScale() { return gtk_widget_get_scale_factor(GTK_WIDGET(view_)); }
 
 Bitmap24 WebKitEngine::Snapshot(int region) {
   PendingReply reply;
-  webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region),
-                               WEBKIT_SNAPSHOT_OPTIONS_NONE, reply.cancellable(),
-                               &PendingReply::OnReady, reply.callback_data());
+  webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
@@ -173,12 +169,8 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   }
 }
 
-Bitmap24 WebKitEngine::DrawVisible() {
-  return Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE);
-}
+Bitmap24 WebKitEngine::DrawVisible() { return Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE); }
 
-Bitmap24 WebKitEngine::DrawFullDocument() {
-  return Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT);
-}
+Bitmap24 WebKitEngine::DrawFullDocument() { return Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT); }
 
 }  // namespace orvantis

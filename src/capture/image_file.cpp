@@ -15,9 +15,7 @@ bool FitsBmp(int width, int height) {
   return 54 + uint64_t(Bitmap24::StrideFor(width)) * uint64_t(height) <= kBmpMaxFileSize;
 }
 
-bool FitsJpeg(int width, int height) {
-  return width <= kJpegMaxSide && height <= kJpegMaxSide;
-}
+bool FitsJpeg(int width, int height) { return width <= kJpegMaxSide && height <= kJpegMaxSide; }
 
 }  // namespace
 

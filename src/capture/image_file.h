@@ -30,7 +30,6 @@ void WriteJpeg(const Bitmap24& image, std::FILE* out);
 // Writes the picture in `format` to a temporary file beside `path` and
 // renames it over `path` only when complete; on any failure throws Error and
 // leaves `path` as it was.
-void SaveImage(const Bitmap24& image, const std::string& path,
-               ImageFormat format);
+void SaveImage(const Bitmap24& image, const std::string& path, ImageFormat format);
 
 }  // namespace orvantis

@@ -1,10 +1,10 @@
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 #include "base/atomic_file.h"
 #include "base/error.h"

@@ -34,9 +34,8 @@ void CheckMetrics(const PageMetrics& m) {
   if (negative || m.scroll_width == 0 || m.scroll_height == 0 || m.visible_width == 0 ||
       m.visible_height == 0) {
     throw Error("无法测量页面大小（页面 " + std::to_string(m.scroll_width) + "×" +
-                std::to_string(m.scroll_height) + "，可见区域 " +
-                std::to_string(m.visible_width) + "×" + std::to_string(m.visible_height) +
-                "），无法截取页面");
+                std::to_string(m.scroll_height) + "，可见区域 " + std::to_string(m.visible_width) +
+                "×" + std::to_string(m.visible_height) + "），无法截取页面");
   }
 }
 
@@ -97,8 +96,7 @@ Bitmap24 CapturePage(Engine& engine) {
   if (scale < 1) throw Error("显示比例无效（" + std::to_string(scale) + "），无法截取页面");
   const Grid grid = PlanGrid(metrics);
 
-  Bitmap24 page(ScaledSize(metrics.scroll_width, scale),
-                ScaledSize(metrics.scroll_height, scale));
+  Bitmap24 page(ScaledSize(metrics.scroll_width, scale), ScaledSize(metrics.scroll_height, scale));
 
   // Columns left to right, each drawn top to bottom. Every position used is
   // the one the engine reports, so clamping at the page end is harmless; a

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "browser/engine.h"
-#include "base/bitmap24.h"
-#include "capture/image_file.h"
-
 #include <string>
+
+#include "base/bitmap24.h"
+#include "browser/engine.h"
+#include "capture/image_file.h"
 
 namespace orvantis {
 

@@ -9,18 +9,16 @@
 #include "base/error.h"
 #include "base/history_file.h"
 #include "base/startup_settings.h"
-#include "ui/navigation.h"
 #include "capture/page_capture.h"
 #include "ui/message_box.h"
+#include "ui/navigation.h"
 #include "ui/width_dialog.h"
 
 namespace orvantis {
 
 namespace {
 
-bool FileExists(const std::string& path) {
-  return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
-}
+bool FileExists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 
 }  // namespace
 
@@ -54,8 +52,8 @@ void TForm1::ConnectHandlers() {
   connect(BtnToPic.signal_clicked(), &TForm1::BtnToPicClick);
   connect(ToolButton1.signal_clicked(), &TForm1::ToolButton1Click);
   connect(mnuSetHome.signal_activate(), &TForm1::mnuSetHomeClick);
-  width_choice_changed_ = ComboBox1.signal_changed().connect(
-      [this] { Guarded(&TForm1::ComboBox1Click); });
+  width_choice_changed_ =
+      ComboBox1.signal_changed().connect([this] { Guarded(&TForm1::ComboBox1Click); });
   WebBrowser1.on_command_state_change = [this](int command, bool enabled) {
     RunReportingErrors(*this, [&] { WebBrowser1CommandStateChange(command, enabled); });
   };
@@ -92,7 +90,8 @@ bool TForm1::FormClose() {
       // Start-up never read the stored addresses; keep them behind this
       // run's. If they still cannot be read, leave the file alone.
       try {
-        for (std::string& stored : LoadHistoryFile(history_path_)) addresses.push_back(std::move(stored));
+        for (std::string& stored : LoadHistoryFile(history_path_))
+          addresses.push_back(std::move(stored));
         SaveHistoryFile(history_path_, addresses);
       } catch (const Error&) {
       }
@@ -147,7 +146,8 @@ void TForm1::SetStatusText(const std::string& text) {
 }
 
 std::string TForm1::StatusText() const {
-  auto* area = dynamic_cast<Gtk::Container*>(const_cast<Gtk::Statusbar&>(StatusBar1).get_message_area());
+  auto* area =
+      dynamic_cast<Gtk::Container*>(const_cast<Gtk::Statusbar&>(StatusBar1).get_message_area());
   if (!area) return "";
   for (Gtk::Widget* child : area->get_children()) {
     if (auto* label = dynamic_cast<Gtk::Label*>(child)) return label->get_text().raw();

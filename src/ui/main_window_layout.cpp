@@ -59,7 +59,6 @@ void TForm1::BuildLayout() {
   set_default_size(kDesignedWidth, kDesignedHeight);
   move(193, 84);
 
-
   // First row: the command buttons, forward before back.
   SetUpToolButton(BtnPrior, "go-next-symbolic", "前进", "前进");
   SetUpToolButton(BtnBack, "go-previous-symbolic", "后退", "后退");
@@ -69,7 +68,8 @@ void TForm1::BuildLayout() {
   SetUpToolButton(ToolButton1, "help-about-symbolic", "关于", nullptr);
   BtnPrior.set_sensitive(false);
   BtnBack.set_sensitive(false);
-  for (Gtk::SeparatorToolItem* separator : {&ToolButton3, &ToolButton4, &ToolButton6, &ToolButton2}) {
+  for (Gtk::SeparatorToolItem* separator :
+       {&ToolButton3, &ToolButton4, &ToolButton6, &ToolButton2}) {
     separator->set_size_request(20, -1);
   }
   mnuSetHome.set_label("将当前页设置为起始页");
@@ -80,8 +80,8 @@ void TForm1::BuildLayout() {
   ToolBar1.set_toolbar_style(Gtk::TOOLBAR_BOTH);
   ToolBar1.set_show_arrow(false);
   for (Gtk::ToolItem* item : std::initializer_list<Gtk::ToolItem*>{
-           &BtnPrior, &BtnBack, &ToolButton3, &BtnHome, &ToolButton4, &ToolButton5,
-           &ToolButton6, &BtnToPic, &ToolButton2, &ToolButton1}) {
+           &BtnPrior, &BtnBack, &ToolButton3, &BtnHome, &ToolButton4, &ToolButton5, &ToolButton6,
+           &BtnToPic, &ToolButton2, &ToolButton1}) {
     ToolBar1.append(*item);
   }
   Panel3.set_shadow_type(Gtk::SHADOW_IN);

@@ -22,7 +22,6 @@ void RunReportingErrors(Gtk::Window& owner, const std::function<void()>& handler
 
 // Called with each message box as it is shown, for tests that answer them.
 // The program itself never sets it.
-inline std::function<void(Gtk::MessageDialog& dialog, const std::string& text)>
-    g_message_box_shown;
+inline std::function<void(Gtk::MessageDialog& dialog, const std::string& text)> g_message_box_shown;
 
 }  // namespace orvantis

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include "base/address.h"
 #include "base/ini_file.h"
 #include "base/startup_settings.h"
 #include "base/text_values.h"
-#include "base/address.h"
 #include "ui/message_box.h"
 
 namespace orvantis {
-
 
 void NavigateToUserAddress(Engine& engine, const std::string& address) {
   engine.Navigate(AddressToLoad(address));

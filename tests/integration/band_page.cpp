@@ -24,20 +24,21 @@ Rgb CellColour(int column, int row) {
 
 std::string BandPageHtml(const BandPage& page) {
   const bool full_width = page.width <= 0;
-  const int columns =
-      full_width ? kFullWidthColumns : (page.width + kCellSize - 1) / kCellSize;
+  const int columns = full_width ? kFullWidthColumns : (page.width + kCellSize - 1) / kCellSize;
   const int rows = (page.height + kCellSize - 1) / kCellSize;
 
   std::string html;
   html.reserve(size_t(columns) * size_t(rows) * 64 + 512);
   if (page.standards) html += "<!DOCTYPE html>\n";
-  html += "<html><head><meta charset=\"utf-8\"><title>band page</title><style>\n"
-          "html, body { margin: 0; padding: 0; background: #ffffff; }\n"
-          "#p { position: relative; overflow: hidden; width: ";
+  html +=
+      "<html><head><meta charset=\"utf-8\"><title>band page</title><style>\n"
+      "html, body { margin: 0; padding: 0; background: #ffffff; }\n"
+      "#p { position: relative; overflow: hidden; width: ";
   html += full_width ? std::string("100%") : std::to_string(page.width) + "px";
   html += "; height: " + std::to_string(page.height) + "px; }\n";
   html += "#p > div { position: absolute; width: " + std::to_string(kCellSize) +
-          "px; height: " + std::to_string(kCellSize) + "px; }\n"
+          "px; height: " + std::to_string(kCellSize) +
+          "px; }\n"
           "</style></head><body><div id=\"p\">\n";
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {

@@ -1,10 +1,9 @@
 // Whole-page pictures through the capture button, its save dialog and the
 // real engine, checked pixel by pixel against generated pages whose colours
 // encode their own coordinates.
-#include <gtest/gtest.h>
-
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +60,8 @@ Picture DecodeBmp(const std::string& bytes) {
   }
   const size_t stride = BmpStride(picture.width);
   const size_t offset = Le32(bytes, 10);
-  if (bytes.size() < offset + stride * size_t(picture.height)) throw std::runtime_error("BMP cut short");
+  if (bytes.size() < offset + stride * size_t(picture.height))
+    throw std::runtime_error("BMP cut short");
   picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
   for (int y = 0; y < picture.height; ++y) {
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data()) + offset +
@@ -135,8 +135,8 @@ Rgb ExpectedAt(int x, int y, int content_width, int content_height, int scale) {
     }
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " pixels differ, in rows " << first_row
-                                       << " to " << last_row << ":" << details.str();
+  return ::testing::AssertionFailure() << wrong << " pixels differ, in rows " << first_row << " to "
+                                       << last_row << ":" << details.str();
 }
 
 // Each cell's middle (of the part inside the picture) against the page, as
@@ -288,7 +288,8 @@ class Capture : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] {
       return form().engine().widget().get_allocated_width() == width - 8 &&
              form().engine().EvaluateScript("window.innerWidth") == std::to_string(width - 8);
-    })) << "view did not take the width " << width;
+    })) << "view did not take the width "
+        << width;
   }
 
   // Shows a generated page and checks it measures as generated.
@@ -503,8 +504,7 @@ TEST_P(CaptureFormat, FilterChoosesTheFormat) {
   Show({1200, 1500, true});
   const std::string bytes = CaptureTo(GetParam().file_name, GetParam().filter);
   ASSERT_EQ(bytes.substr(0, 2), GetParam().magic);
-  const Picture picture =
-      GetParam().filter == kBmpFilter ? DecodeBmp(bytes) : DecodeJpeg(bytes);
+  const Picture picture = GetParam().filter == kBmpFilter ? DecodeBmp(bytes) : DecodeJpeg(bytes);
   EXPECT_EQ(picture.width, ClientWidth());
   EXPECT_EQ(picture.height, 1500);
   EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));

@@ -5,7 +5,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
-
 #include "ui/message_box.h"
 
 namespace orvantis::testing {

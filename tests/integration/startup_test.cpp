@@ -1,7 +1,6 @@
 // Start-up and shutdown of the real window over a temporary configuration.
-#include <gtest/gtest.h>
-
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include "base/startup_settings.h"
 #include "integration/gui_harness.h"
@@ -47,11 +46,12 @@ TEST_P(StoredWidthIndex, SelectsTheStoredFixedChoiceOnly) {
             std::string("当模拟屏幕宽度：") + GetParam().expected_choice + "像素");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StoredWidthIndex,
-                         ::testing::Values(StoredIndexCase{"6", "2560"}, StoredIndexCase{"0x3", "640"},
-                                           StoredIndexCase{"1", "1024"}, StoredIndexCase{"7", "1400"},
-                                           StoredIndexCase{"-1", "1400"}, StoredIndexCase{"99", "1400"},
-                                           StoredIndexCase{"junk", "1400"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredWidthIndex,
+    ::testing::Values(StoredIndexCase{"6", "2560"}, StoredIndexCase{"0x3", "640"},
+                      StoredIndexCase{"1", "1024"}, StoredIndexCase{"7", "1400"},
+                      StoredIndexCase{"-1", "1400"}, StoredIndexCase{"99", "1400"},
+                      StoredIndexCase{"junk", "1400"}));
 
 TEST(Startup, WideChoiceMakesTheWindowScrollSideways) {
   TempDir config;
@@ -82,7 +82,8 @@ TEST(Startup, StoredFirstPageOpens) {
 
 TEST(Shutdown, LfHistoryIsLoadedAndWrittenBackWithCrLf) {
   TempDir config;
-  WriteBytes(config.File("VarneloURL.txt"), "http://a.example/\nhttp://b.example/\n\nhttp://c.example/");
+  WriteBytes(config.File("VarneloURL.txt"),
+             "http://a.example/\nhttp://b.example/\n\nhttp://c.example/");
   WriteBytes(config.File("Varnelo.ini"), "[ScreenWidth]\r\nDefault=2\r\n");
   RunningForm form(config.path(), /*wait_for_load=*/false);
   ASSERT_EQ(form->CmbURL.get_model()->children().size(), 4u);
@@ -108,7 +109,8 @@ TEST(Startup, UnreadableHistoryIsReportedAndKeptAtShutdown) {
   MessageBoxRecorder boxes;
   RunningForm form(config.path(), /*wait_for_load=*/false);
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0].rfind("Cannot open file \"" + config.File("VarneloURL.txt") + "\". ", 0), 0u)
+  EXPECT_EQ(
+      boxes.texts()[0].rfind("Cannot open file \"" + config.File("VarneloURL.txt") + "\". ", 0), 0u)
       << boxes.texts()[0];
   EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
   EXPECT_EQ(boxes.titles()[0], "Orvantis");

@@ -73,8 +73,7 @@ TEST(AtomicFileTest, FailureThrowsPrefixedReasonAndCreatesNothing) {
       WriteFileAtomically(c.target, "content", "Cannot create file: ");
       ADD_FAILURE() << "no exception";
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "Cannot create file: " + SystemReason(c.error_number));
+      EXPECT_EQ(std::string(error.what()), "Cannot create file: " + SystemReason(c.error_number));
     }
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain"});

@@ -18,9 +18,7 @@ using testing::SetPixel;
 constexpr Bgr kWhite{0xFF, 0xFF, 0xFF};
 
 // Every pixel distinct within the small pictures used here.
-Bgr Marked(int picture, int x, int y) {
-  return {uint8_t(x), uint8_t(y), uint8_t(picture)};
-}
+Bgr Marked(int picture, int x, int y) { return {uint8_t(x), uint8_t(y), uint8_t(picture)}; }
 
 Bitmap24 MarkedPicture(int picture, int width, int height) {
   Bitmap24 image(width, height);
@@ -58,8 +56,8 @@ TEST(Bitmap24, RefusesUnusableSizesWithAChineseText) {
     int height;
   };
   // INT_MAX squared overflows what new[] may allocate: refused before asking.
-  for (const Case& c : {Case{0, 10}, Case{10, 0}, Case{-1, 10}, Case{10, -5},
-                        Case{INT_MAX, INT_MAX}}) {
+  for (const Case& c :
+       {Case{0, 10}, Case{10, 0}, Case{-1, 10}, Case{10, -5}, Case{INT_MAX, INT_MAX}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     try {
       Bitmap24 image(c.width, c.height);
@@ -101,8 +99,8 @@ TEST(Bitmap24, CopyBlockClipsToBothPictures) {
       for (int x = 0; x < kDestW; ++x) {
         const int64_t i = int64_t(x) - c.dest_x, j = int64_t(y) - c.dest_y;
         const int64_t sx = c.source_x + i, sy = c.source_y + j;
-        const bool copied = i >= 0 && j >= 0 && i < c.width && j < c.height && sx >= 0 &&
-                            sy >= 0 && sx < kSourceW && sy < kSourceH;
+        const bool copied = i >= 0 && j >= 0 && i < c.width && j < c.height && sx >= 0 && sy >= 0 &&
+                            sx < kSourceW && sy < kSourceH;
         const Bgr expected = copied ? Marked(1, int(sx), int(sy)) : Marked(2, x, y);
         ASSERT_EQ(PixelAt(dest, x, y), expected) << "at " << x << "," << y;
       }

@@ -25,28 +25,23 @@ struct ParseCase {
 
 class ParseHistoryTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseHistoryTest, Splits) {
-  EXPECT_EQ(ParseHistory(GetParam().text), GetParam().expected);
-}
+TEST_P(ParseHistoryTest, Splits) { EXPECT_EQ(ParseHistory(GetParam().text), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseHistoryTest,
-    ::testing::Values(
-        ParseCase{"Empty", "", {}},
-        ParseCase{"OneWithoutBreak", "a", {"a"}},
-        ParseCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        ParseCase{"Lf", "a\nb\n", {"a", "b"}},
-        ParseCase{"Cr", "a\rb\r", {"a", "b"}},
-        ParseCase{"Mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-        ParseCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
-        ParseCase{"EmptyLineBetween", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        ParseCase{"OnlyABreak", "\r\n", {""}},
-        ParseCase{"FinalBreakAddsNothing", "a\r\n", {"a"}},
-        ParseCase{"TwoFinalBreaks", "a\r\n\r\n", {"a", ""}},
-        ParseCase{"NulStops", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
-        ParseCase{"NulFirst", std::string("\0a\r\n", 4), {}},
-        ParseCase{"ChineseAddress", "https://例子.中国/页\r\n",
-                  {"https://例子.中国/页"}}),
+    ::testing::Values(ParseCase{"Empty", "", {}}, ParseCase{"OneWithoutBreak", "a", {"a"}},
+                      ParseCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ParseCase{"Lf", "a\nb\n", {"a", "b"}}, ParseCase{"Cr", "a\rb\r", {"a", "b"}},
+                      ParseCase{"Mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+                      ParseCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                      ParseCase{"EmptyLineBetween", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+                      ParseCase{"OnlyABreak", "\r\n", {""}},
+                      ParseCase{"FinalBreakAddsNothing", "a\r\n", {"a"}},
+                      ParseCase{"TwoFinalBreaks", "a\r\n\r\n", {"a", ""}},
+                      ParseCase{"NulStops", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
+                      ParseCase{"NulFirst", std::string("\0a\r\n", 4), {}},
+                      ParseCase{
+                          "ChineseAddress", "https://例子.中国/页\r\n", {"https://例子.中国/页"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerializeHistoryTest, EndsEveryItemWithCrLf) {
@@ -56,9 +51,8 @@ TEST(SerializeHistoryTest, EndsEveryItemWithCrLf) {
 }
 
 TEST(SerializeHistoryTest, RoundTrips) {
-  for (const Items& items :
-       {Items{}, Items{""}, Items{"", ""}, Items{"a", "", "b", ""},
-        Items{"https://例子.中国/?q=1", "about:blank"}}) {
+  for (const Items& items : {Items{}, Items{""}, Items{"", ""}, Items{"a", "", "b", ""},
+                             Items{"https://例子.中国/?q=1", "about:blank"}}) {
     EXPECT_EQ(ParseHistory(SerializeHistory(items)), items);
   }
 }
@@ -83,8 +77,7 @@ TEST_F(HistoryFileTest, SavesUtf8WithCrLfAndLoadsBack) {
 
 TEST_F(HistoryFileTest, LoadsGb18030File) {
   WriteBytes(path_, Gb18030("http://例子.中国/起始页\r\nhttp://a/\r\n"));
-  EXPECT_EQ(LoadHistoryFile(path_),
-            (Items{"http://例子.中国/起始页", "http://a/"}));
+  EXPECT_EQ(LoadHistoryFile(path_), (Items{"http://例子.中国/起始页", "http://a/"}));
 }
 
 TEST_F(HistoryFileTest, BytesAfterNulDoNotChangeTheEncoding) {
@@ -95,15 +88,13 @@ TEST_F(HistoryFileTest, BytesAfterNulDoNotChangeTheEncoding) {
 
 TEST_F(HistoryFileTest, OpenFailureNamesFileAndReason) {
   for (const auto& [path, error_number] :
-       {std::pair{dir_.path(), EISDIR},
-        std::pair{dir_.File("missing/VarneloURL.txt"), ENOENT}}) {
+       {std::pair{dir_.path(), EISDIR}, std::pair{dir_.File("missing/VarneloURL.txt"), ENOENT}}) {
     try {
       LoadHistoryFile(path);
       ADD_FAILURE() << "no exception for " << path;
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path +
-                                               "\". " +
-                                               SystemReason(error_number));
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot open file \"" + path + "\". " + SystemReason(error_number));
     }
   }
 }

@@ -75,26 +75,87 @@ TEST(WriteBmp, ThreeByTwoPictureIsByteExact) {
   SaveImage(image, path, ImageFormat::kBmp);
 
   const unsigned char expected[] = {
-      'B', 'M', 78, 0, 0, 0,  // file size: 54 + 2 rows of 12 bytes
-      0, 0, 0, 0,             // reserved
-      54, 0, 0, 0,            // pixel data offset
-      40, 0, 0, 0,            // information header size
-      3, 0, 0, 0,             // width
-      2, 0, 0, 0,             // height, positive: bottom-up
-      1, 0,                   // planes
-      24, 0,                  // bits per pixel
-      0, 0, 0, 0,             // no compression
-      24, 0, 0, 0,            // image size
-      0x13, 0x0B, 0, 0,       // 2835 pixels per metre across
-      0x13, 0x0B, 0, 0,       // and down
-      0, 0, 0, 0,             // colours used
-      0, 0, 0, 0,             // important colours
+      'B',
+      'M',
+      78,
+      0,
+      0,
+      0,  // file size: 54 + 2 rows of 12 bytes
+      0,
+      0,
+      0,
+      0,  // reserved
+      54,
+      0,
+      0,
+      0,  // pixel data offset
+      40,
+      0,
+      0,
+      0,  // information header size
+      3,
+      0,
+      0,
+      0,  // width
+      2,
+      0,
+      0,
+      0,  // height, positive: bottom-up
+      1,
+      0,  // planes
+      24,
+      0,  // bits per pixel
+      0,
+      0,
+      0,
+      0,  // no compression
+      24,
+      0,
+      0,
+      0,  // image size
+      0x13,
+      0x0B,
+      0,
+      0,  // 2835 pixels per metre across
+      0x13,
+      0x0B,
+      0,
+      0,  // and down
+      0,
+      0,
+      0,
+      0,  // colours used
+      0,
+      0,
+      0,
+      0,  // important colours
       // Bottom row first, blue green red, padded to 12 bytes with zeros.
-      0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0, 0, 0,
-      0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0, 0, 0,
+      0x11,
+      0x12,
+      0x13,
+      0x14,
+      0x15,
+      0x16,
+      0x17,
+      0x18,
+      0x19,
+      0,
+      0,
+      0,
+      0x01,
+      0x02,
+      0x03,
+      0x04,
+      0x05,
+      0x06,
+      0x07,
+      0x08,
+      0x09,
+      0,
+      0,
+      0,
   };
-  EXPECT_EQ(ReadBytes(path), std::string(reinterpret_cast<const char*>(expected),
-                                         sizeof expected));
+  EXPECT_EQ(ReadBytes(path), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST(WriteBmp, RowsOfEveryPaddingLengthReadBack) {
@@ -134,9 +195,7 @@ struct Decoded : DecodedJpeg {
   }
 };
 
-Decoded DecodeJpeg(const std::string& path) {
-  return Decoded{DecodeJpegBytes(ReadBytes(path))};
-}
+Decoded DecodeJpeg(const std::string& path) { return Decoded{DecodeJpegBytes(ReadBytes(path))}; }
 
 bool Near(Bgr a, Bgr b, int tolerance) {
   return std::abs(a.blue - b.blue) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
@@ -150,8 +209,8 @@ TEST(WriteJpeg, BaselineFileKeepsSizeAndColours) {
     Bgr colour;
   };
   const Block blocks[] = {
-      {0, 0, {0, 0, 255}},   {16, 0, {0, 255, 0}},      {32, 0, {255, 0, 0}},
-      {0, 16, {0, 0, 0}},    {16, 16, {255, 255, 255}}, {32, 16, {40, 160, 220}},
+      {0, 0, {0, 0, 255}}, {16, 0, {0, 255, 0}},      {32, 0, {255, 0, 0}},
+      {0, 16, {0, 0, 0}},  {16, 16, {255, 255, 255}}, {32, 16, {40, 160, 220}},
   };
   Bitmap24 image(53, 35);
   for (const Block& b : blocks) {
@@ -176,9 +235,8 @@ TEST(WriteJpeg, BaselineFileKeepsSizeAndColours) {
     for (int y = b.y + 6; y < b.y + 10; ++y) {
       for (int x = b.x + 6; x < b.x + 10; ++x) {
         const Bgr got = decoded.At(x, y);
-        EXPECT_TRUE(Near(got, b.colour, 24))
-            << "at " << x << "," << y << ": " << int(got.blue) << " " << int(got.green) << " "
-            << int(got.red);
+        EXPECT_TRUE(Near(got, b.colour, 24)) << "at " << x << "," << y << ": " << int(got.blue)
+                                             << " " << int(got.green) << " " << int(got.red);
       }
     }
   }
@@ -238,7 +296,8 @@ TEST(SaveImage, PictureOverTheLimitCreatesNoFile) {
     int height;
     const char* error;
   };
-  for (const Case& c : {Case{1, kJpegMaxSide + 1, "页面过长"}, Case{kJpegMaxSide + 1, 1, "页面过宽"}}) {
+  for (const Case& c :
+       {Case{1, kJpegMaxSide + 1, "页面过长"}, Case{kJpegMaxSide + 1, 1, "页面过宽"}}) {
     const Bitmap24 image(c.width, c.height);
     TempDir dir;
     const std::string message =
@@ -289,7 +348,8 @@ TEST(SaveImage, UnwritableTargetsFailWithTheirPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg}) {
-      const std::string message = MessageOf([&] { SaveImage(PatternPicture(4, 4), c.path, format); });
+      const std::string message =
+          MessageOf([&] { SaveImage(PatternPicture(4, 4), c.path, format); });
       EXPECT_NE(message.find(c.path), std::string::npos) << message;
     }
   }
@@ -303,9 +363,8 @@ TEST(WriteImage, FullDeviceGivesTheSystemReason) {
     if (out == nullptr) GTEST_SKIP() << "no /dev/full";
     // Large enough to overflow the stream's buffer before the end.
     const Bitmap24 image = PatternPicture(300, 200);
-    const std::string message = MessageOf([&] {
-      format == ImageFormat::kBmp ? WriteBmp(image, out) : WriteJpeg(image, out);
-    });
+    const std::string message = MessageOf(
+        [&] { format == ImageFormat::kBmp ? WriteBmp(image, out) : WriteJpeg(image, out); });
     std::fclose(out);
     EXPECT_NE(message.find(Reason(ENOSPC)), std::string::npos) << message;
   }

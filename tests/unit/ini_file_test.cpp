@@ -83,29 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
     ::testing::Values(
         WriteCase{"ReplaceKeepsOtherLinesExactly",
-                  "; note \r\n[s]\r\n  a = 1 \r\n junk line\r\nk = \"old\"\r\n\r\nz=2\r\n",
-                  "s", "k", "new",
-                  "; note \r\n[s]\r\n  a = 1 \r\n junk line\r\nk=new\r\n\r\nz=2\r\n"},
-        WriteCase{"ReplaceKeepsKeySpelling", "[Main]\r\n HoMe =x\r\n", "MAIN",
-                  "home", "y", "[Main]\r\nHoMe=y\r\n"},
-        WriteCase{"OutputUsesCrLf", "[s]\nk=1\rj=2", "s", "j", "3",
-                  "[s]\r\nk=1\r\nj=3\r\n"},
-        WriteCase{"NewKeyAfterLastKeyOfSection",
-                  "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", "A", "z", "3",
+                  "; note \r\n[s]\r\n  a = 1 \r\n junk line\r\nk = \"old\"\r\n\r\nz=2\r\n", "s",
+                  "k", "new", "; note \r\n[s]\r\n  a = 1 \r\n junk line\r\nk=new\r\n\r\nz=2\r\n"},
+        WriteCase{"ReplaceKeepsKeySpelling", "[Main]\r\n HoMe =x\r\n", "MAIN", "home", "y",
+                  "[Main]\r\nHoMe=y\r\n"},
+        WriteCase{"OutputUsesCrLf", "[s]\nk=1\rj=2", "s", "j", "3", "[s]\r\nk=1\r\nj=3\r\n"},
+        WriteCase{"NewKeyAfterLastKeyOfSection", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n", "A", "z", "3",
                   "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n"},
-        WriteCase{"NewKeyInSectionWithoutKeys", "[a]\r\n[b]\r\ny=2\r\n", "a",
-                  "z", "3", "[a]\r\nz=3\r\n[b]\r\ny=2\r\n"},
-        WriteCase{"NewKeyInLastSection", "[a]\r\nx=1\r\n", "a", "z", "3",
-                  "[a]\r\nx=1\r\nz=3\r\n"},
+        WriteCase{"NewKeyInSectionWithoutKeys", "[a]\r\n[b]\r\ny=2\r\n", "a", "z", "3",
+                  "[a]\r\nz=3\r\n[b]\r\ny=2\r\n"},
+        WriteCase{"NewKeyInLastSection", "[a]\r\nx=1\r\n", "a", "z", "3", "[a]\r\nx=1\r\nz=3\r\n"},
         WriteCase{"NewSectionAtEnd", "[a]\r\nx=1\r\n", "b", "y", "2",
                   "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n"},
         WriteCase{"NewSectionInEmptyText", "", "b", "y", "2", "[b]\r\ny=2\r\n"},
         WriteCase{"KeyBeforeFirstSectionIsNotReused", "y=1\r\n", "b", "y", "2",
                   "y=1\r\n\r\n[b]\r\ny=2\r\n"},
-        WriteCase{"FirstOfRepeatedSection", "[a]\r\nx=1\r\n[a]\r\nz=1\r\n",
-                  "a", "z", "2", "[a]\r\nx=1\r\nz=2\r\n[a]\r\nz=1\r\n"},
-        WriteCase{"LineBreaksRemovedFromValue", "[a]\r\nx=1\r\n", "a", "x",
-                  "p\r\nq\rr\ns", "[a]\r\nx=pqrs\r\n"},
+        WriteCase{"FirstOfRepeatedSection", "[a]\r\nx=1\r\n[a]\r\nz=1\r\n", "a", "z", "2",
+                  "[a]\r\nx=1\r\nz=2\r\n[a]\r\nz=1\r\n"},
+        WriteCase{"LineBreaksRemovedFromValue", "[a]\r\nx=1\r\n", "a", "x", "p\r\nq\rr\ns",
+                  "[a]\r\nx=pqrs\r\n"},
         WriteCase{"LineBreaksCannotAddASection", "", "a", "x", "1\r\n[b]\r\ny=2",
                   "[a]\r\nx=1[b]y=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -164,9 +160,8 @@ TEST_F(SettingsFileTest, ReadsIntegersWithTheSettingsRule) {
     const char* key;
     int32_t expected;
   };
-  for (const Case& c : {Case{"A", 12}, Case{"B", 31}, Case{"C", -1},
-                        Case{"D", -1}, Case{"E", -3}, Case{"F", -1},
-                        Case{"Missing", -1}}) {
+  for (const Case& c : {Case{"A", 12}, Case{"B", 31}, Case{"C", -1}, Case{"D", -1}, Case{"E", -3},
+                        Case{"F", -1}, Case{"Missing", -1}}) {
     EXPECT_EQ(settings.ReadInteger("main", c.key, -1), c.expected) << c.key;
   }
 }

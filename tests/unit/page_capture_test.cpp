@@ -95,11 +95,12 @@ const Case kCases[] = {
     {"classic vertical bar only",
      With(Page(485, 1000, 500, 400), [](Options& o) { o.scrollbar_width = 15; }), 485, 1000, 3},
     // Client 385 x 285, steps 361 x 261; lefts 0 361 515, tops 0 261 415.
-    {"classic scroll bars at scale 2", With(Page(900, 700, 400, 300),
-                                            [](Options& o) {
-                                              o.scrollbar_width = 15;
-                                              o.device_scale = 2;
-                                            }),
+    {"classic scroll bars at scale 2",
+     With(Page(900, 700, 400, 300),
+          [](Options& o) {
+            o.scrollbar_width = 15;
+            o.device_scale = 2;
+          }),
      1800, 1400, 9},
     // Step 1: one tile per row of scroll.
     {"view one step high", Page(100, 100, 100, 25), 100, 100, 76},
@@ -127,14 +128,13 @@ TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
   EXPECT_EQ(engine.position(), engine.draws().back());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+});
 
 TEST(CapturePage, EndlessPageStopsAtTheSizeMeasuredFirst) {
   Options options = Page(600, 2000, 600, 500);
@@ -194,14 +194,12 @@ TEST(CapturePage, UnusableMeasurementsAndViewsThrow) {
   };
   const Failing cases[] = {
       {"measure fails", With(Page(800, 600, 800, 600), [](Options& o) { o.fail_measure = true; })},
-      {"empty page",
-       With(Page(0, 600, 800, 600), [](Options& o) { o.stretch_to_view = false; })},
+      {"empty page", With(Page(0, 600, 800, 600), [](Options& o) { o.stretch_to_view = false; })},
       {"no visible area", Page(800, 600, 800, 0)},
       {"view 24 high", Page(800, 600, 800, 24)},
       {"view 24 wide", Page(800, 600, 24, 600)},
-      {"scroll bar leaves no step", With(Page(800, 600, 800, 40), [](Options& o) {
-         o.scrollbar_width = 16;
-       })},
+      {"scroll bar leaves no step",
+       With(Page(800, 600, 800, 40), [](Options& o) { o.scrollbar_width = 16; })},
       {"zero device scale", With(Page(800, 600, 800, 600), [](Options& o) { o.device_scale = 0; })},
       {"drawing fails", With(Page(800, 3000, 800, 600), [](Options& o) { o.fail_draw_from = 3; })},
   };

@@ -25,24 +25,28 @@ TEST_P(DecodeStoredTextTest, Decodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeStoredTextTest,
-    ::testing::Values(
-        DecodeCase{"Empty", "", ""},
-        DecodeCase{"Ascii", "Home=about:blank\r\n", "Home=about:blank\r\n"},
-        DecodeCase{"Utf8Chinese", "起始页=首页", "起始页=首页"},
-        DecodeCase{"Utf8WithMark", "\xEF\xBB\xBF起始页", "起始页"},
-        DecodeCase{"OnlyMark", "\xEF\xBB\xBF", ""},
-        // Hard-coded so that the test does not trust the converter twice.
-        DecodeCase{"Gb18030", "\xC6\xF0\xCA\xBC\xD2\xB3", "起始页"},
-        DecodeCase{"Gb18030FourByte", "a\x81\x30\x81\x30", "a\xC2\x80"},
-        DecodeCase{"Gb18030WithAscii", "[\xC6\xF0]\r\n", "[起]\r\n"},
-        DecodeCase{"NulInUtf8", std::string("a\0起", 5), std::string("a\0起", 5)},
-        // 0xFF starts nothing in GB18030; the bytes around it survive.
-        DecodeCase{"JunkInGb18030", "\xC6\xF0\xFFx\xC6\xF0",
-                   "起\xEF\xBF\xBDx起"},
-        DecodeCase{"TruncatedAtEnd", "ok\xC6", "ok\xEF\xBF\xBD"},
-        DecodeCase{"BadTrailByte", "\x81\x7F" "z", "\xEF\xBF\xBD\x7Fz"},
-        DecodeCase{"DamagedUtf8WithMark", "\xEF\xBB\xBF" "a\xFF" "起",
-                   "a\xEF\xBF\xBD起"}),
+    ::testing::Values(DecodeCase{"Empty", "", ""},
+                      DecodeCase{"Ascii", "Home=about:blank\r\n", "Home=about:blank\r\n"},
+                      DecodeCase{"Utf8Chinese", "起始页=首页", "起始页=首页"},
+                      DecodeCase{"Utf8WithMark", "\xEF\xBB\xBF起始页", "起始页"},
+                      DecodeCase{"OnlyMark", "\xEF\xBB\xBF", ""},
+                      // Hard-coded so that the test does not trust the converter twice.
+                      DecodeCase{"Gb18030", "\xC6\xF0\xCA\xBC\xD2\xB3", "起始页"},
+                      DecodeCase{"Gb18030FourByte", "a\x81\x30\x81\x30", "a\xC2\x80"},
+                      DecodeCase{"Gb18030WithAscii", "[\xC6\xF0]\r\n", "[起]\r\n"},
+                      DecodeCase{"NulInUtf8", std::string("a\0起", 5), std::string("a\0起", 5)},
+                      // 0xFF starts nothing in GB18030; the bytes around it survive.
+                      DecodeCase{"JunkInGb18030", "\xC6\xF0\xFFx\xC6\xF0", "起\xEF\xBF\xBDx起"},
+                      DecodeCase{"TruncatedAtEnd", "ok\xC6", "ok\xEF\xBF\xBD"},
+                      DecodeCase{"BadTrailByte",
+                                 "\x81\x7F"
+                                 "z",
+                                 "\xEF\xBF\xBD\x7Fz"},
+                      DecodeCase{"DamagedUtf8WithMark",
+                                 "\xEF\xBB\xBF"
+                                 "a\xFF"
+                                 "起",
+                                 "a\xEF\xBF\xBD起"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeStoredTextTest, RoundTripsConvertedChineseText) {
@@ -62,8 +66,7 @@ TEST(DecodeStoredTextTest, ResultIsAlwaysValidUtf8) {
   bytes += "ABC";
   std::string text = DecodeStoredText(bytes);
   std::erase(text, '\0');
-  EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()),
-                              nullptr));
+  EXPECT_TRUE(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr));
   EXPECT_NE(text.find("ABC"), std::string::npos);
 }
 

@@ -24,23 +24,16 @@ TEST_P(IntegerValueTest, ReadsText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerValueTest,
     ::testing::Values(
-        IntegerCase{"0", 0}, IntegerCase{"42", 42}, IntegerCase{"007", 7},
-        IntegerCase{"+42", 42}, IntegerCase{"-42", -42},
-        IntegerCase{"   15", 15}, IntegerCase{"  -15", -15},
-        IntegerCase{"$10", 16}, IntegerCase{"$fF", 255},
-        IntegerCase{"x1a", 26}, IntegerCase{"X1A", 26},
-        IntegerCase{"0x1a", 26}, IntegerCase{"0X1A", 26},
+        IntegerCase{"0", 0}, IntegerCase{"42", 42}, IntegerCase{"007", 7}, IntegerCase{"+42", 42},
+        IntegerCase{"-42", -42}, IntegerCase{"   15", 15}, IntegerCase{"  -15", -15},
+        IntegerCase{"$10", 16}, IntegerCase{"$fF", 255}, IntegerCase{"x1a", 26},
+        IntegerCase{"X1A", 26}, IntegerCase{"0x1a", 26}, IntegerCase{"0X1A", 26},
         IntegerCase{"-$10", -16}, IntegerCase{"+0x10", 16},
-        IntegerCase{" -0x7FFFFFFF", -2147483647},
-        IntegerCase{"2147483647", 2147483647},
-        IntegerCase{"-2147483648", INT32_MIN},
-        IntegerCase{"-0x80000000", INT32_MIN},
-        IntegerCase{"$7FFFFFFF", 2147483647},
-        IntegerCase{"2147483648", std::nullopt},
-        IntegerCase{"-2147483649", std::nullopt},
-        IntegerCase{"$80000000", std::nullopt},
-        IntegerCase{"-0x80000001", std::nullopt},
-        IntegerCase{"99999999999999999999", std::nullopt},
+        IntegerCase{" -0x7FFFFFFF", -2147483647}, IntegerCase{"2147483647", 2147483647},
+        IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"-0x80000000", INT32_MIN},
+        IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"2147483648", std::nullopt},
+        IntegerCase{"-2147483649", std::nullopt}, IntegerCase{"$80000000", std::nullopt},
+        IntegerCase{"-0x80000001", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt},
         IntegerCase{"", std::nullopt}, IntegerCase{"   ", std::nullopt},
         IntegerCase{"-", std::nullopt}, IntegerCase{"+", std::nullopt},
         IntegerCase{"$", std::nullopt}, IntegerCase{"0x", std::nullopt},
@@ -60,7 +53,10 @@ TEST(TrimmedTest, RemovesControlCharactersAndSpacesAtBothEnds) {
   EXPECT_EQ(Trimmed(" \t\r\n"), "");
   EXPECT_EQ(Trimmed("起始页 "), "起始页");
   // Code 127 and UTF-8 lead bytes are above 32 and stay.
-  EXPECT_EQ(Trimmed("\x7f" "x\xc2\xa0"), "\x7f" "x\xc2\xa0");
+  EXPECT_EQ(Trimmed("\x7f"
+                    "x\xc2\xa0"),
+            "\x7f"
+            "x\xc2\xa0");
 }
 
 TEST(NotAnIntegerMessageTest, QuotesTheText) {
