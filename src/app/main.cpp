@@ -4,13 +4,14 @@
 
 #include "base/config_paths.h"
 #include "base/startup_settings.h"
+#include "base/texts.h"
 #include "browser/webkit_engine.h"
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"
 
 int main(int argc, char** argv) {
   auto application = Gtk::Application::create("org.orvantis.Orvantis", Gio::APPLICATION_NON_UNIQUE);
-  Glib::set_application_name(orvantis::kApplicationTitle);
+  Glib::set_application_name(orvantis::texts::kApplicationTitle);
   // The entry takes no arguments: a stray one must not become a file to open.
   argc = 1;
   application->register_application();

@@ -6,26 +6,23 @@
 #include <new>
 
 #include "base/error.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
-namespace {
-
-constexpr const char* kTooLargeText = "页面过大，内存不足，无法生成图片";
-
-}  // namespace
+namespace {}  // namespace
 
 Bitmap24::Bitmap24(int width, int height) {
   if (width <= 0 || height <= 0) {
-    throw Error("图片尺寸无效：宽度和高度必须大于 0");
+    throw Error(texts::kBadPictureSize);
   }
   const size_t stride = StrideFor(width);
   // new[] cannot hand out more than PTRDIFF_MAX bytes; refuse before asking.
-  if (stride > size_t(PTRDIFF_MAX) / size_t(height)) throw Error(kTooLargeText);
+  if (stride > size_t(PTRDIFF_MAX) / size_t(height)) throw Error(texts::kPictureTooLargeForMemory);
   const size_t bytes = stride * size_t(height);
 
   pixels_.reset(new (std::nothrow) uint8_t[bytes]);
-  if (!pixels_) throw Error(kTooLargeText);
+  if (!pixels_) throw Error(texts::kPictureTooLargeForMemory);
   width_ = width;
   height_ = height;
   stride_ = stride;

@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/stored_text.h"
 #include "base/text_lines.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -19,7 +20,8 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
   int error_number = 0;
   std::optional<std::string> bytes = ReadFileBytes(path, &error_number);
   if (!bytes) {
-    throw Error("Cannot open file \"" + path + "\". " + SystemReason(error_number));
+    throw Error(texts::kCannotOpenFile + path + texts::kFileErrorSeparator +
+                SystemReason(error_number));
   }
   // The list ends at a NUL, so whatever follows it must not sway the
   // choice of encoding either.
@@ -29,7 +31,8 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
 }
 
 void SaveHistoryFile(const std::string& path, const std::vector<std::string>& addresses) {
-  WriteFileAtomically(path, SerializeHistory(addresses), "Cannot create file \"" + path + "\". ");
+  WriteFileAtomically(path, SerializeHistory(addresses),
+                      texts::kCannotCreateFile + path + texts::kFileErrorSeparator);
 }
 
 }  // namespace orvantis

@@ -8,6 +8,7 @@
 #include "base/stored_text.h"
 #include "base/text_lines.h"
 #include "base/text_values.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -167,7 +168,7 @@ int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key
 
 void SettingsFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value) const {
-  const std::string failure = "Unable to write to " + path_;
+  const std::string failure = texts::kUnableToWriteTo + path_;
   int error_number = 0;
   std::optional<std::string> bytes = ReadFileBytes(path_, &error_number);
   // A file that exists but cannot be read must not be replaced by a file

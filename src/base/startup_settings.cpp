@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "base/config_paths.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -20,7 +21,7 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 std::string WidthStatusText(std::string_view label) {
-  return std::string(kStatusTextPrefix) + std::string(label) + kStatusTextSuffix;
+  return std::string(texts::kStatusTextPrefix) + std::string(label) + texts::kStatusTextSuffix;
 }
 
 StartupChoices ReadStartupChoices(const SettingsFile& settings,

@@ -6,19 +6,15 @@
 
 #include "base/ini_file.h"
 #include "base/text_values.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
-inline constexpr const char* kApplicationTitle = "Orvantis";
-
 // The width list, in list order. The last choice opens the width dialog and
 // is never restored at start-up.
-inline constexpr std::array<std::string_view, 8> kWidthChoices = {"1400", "1024", "800",  "640",
-                                                                  "1600", "2048", "2560", "自定义"};
+inline constexpr std::array<std::string_view, 8> kWidthChoices = {
+    "1400", "1024", "800", "640", "1600", "2048", "2560", texts::kCustomWidthChoice};
 inline constexpr int kCustomWidthIndex = 7;
-
-inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";
-inline constexpr const char* kStatusTextSuffix = "像素";
 
 // "当模拟屏幕宽度：" + label + "像素".
 std::string WidthStatusText(std::string_view label);

@@ -1,5 +1,7 @@
 #include "base/text_values.h"
 
+#include "base/texts.h"
+
 namespace orvantis {
 
 namespace {
@@ -77,7 +79,7 @@ int32_t IntegerValueOr(std::string_view text, int32_t fallback) {
 std::string NotAnIntegerMessage(std::string_view text) {
   std::string message = "'";
   message += text;
-  message += "' is not a valid integer value";
+  message += texts::kNotAnIntegerSuffix;
   return message;
 }
 

@@ -10,8 +10,6 @@ namespace orvantis {
 inline constexpr int kMinimumCustomWidth = 20;
 inline constexpr int kMaximumCustomWidth = 2000;
 
-inline constexpr const char* kCustomWidthOutOfRangeMessage = "请输入恰当的屏幕宽度（像素）！";
-
 // Whether the width field takes a typed character: the digits and backspace
 // (code 8). Everything else typed is discarded; pasted text is not typed.
 bool WidthKeyAllowed(uint32_t character_code);

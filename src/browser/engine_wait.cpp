@@ -1,6 +1,7 @@
 #include "browser/engine_wait.h"
 
 #include "base/error.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -51,8 +52,8 @@ GAsyncResult* PendingReply::Wait(int timeout_ms, const std::function<bool()>& ab
 
   if (!state_->done) {
     g_cancellable_cancel(state_->cancellable);
-    if (aborted && aborted()) throw Error("网页进程已终止，操作无法完成");
-    throw Error("网页引擎在规定时间内没有响应");
+    if (aborted && aborted()) throw Error(texts::kWebProcessEndedDuringWait);
+    throw Error(texts::kEngineTimedOut);
   }
   return state_->result;
 }

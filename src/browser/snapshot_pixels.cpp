@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -15,12 +16,12 @@ constexpr uint8_t kFrameGrey = 0xA0;
 
 Bitmap24 BitmapFromSurface(cairo_surface_t* surface, int inset) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
-    throw Error("网页引擎返回的画面格式无法识别");
+    throw Error(texts::kSnapshotFormatUnknown);
   }
   cairo_surface_flush(surface);
   const cairo_format_t format = cairo_image_surface_get_format(surface);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
-    throw Error("网页引擎返回的画面格式无法识别");
+    throw Error(texts::kSnapshotFormatUnknown);
   }
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);

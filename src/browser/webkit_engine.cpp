@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/text_values.h"
+#include "base/texts.h"
 #include "browser/engine_wait.h"
 #include "browser/snapshot_pixels.h"
 
@@ -27,16 +28,16 @@ std::vector<int> ParseIntegers(const std::string& text, size_t count) {
   std::string word;
   while (words >> word) {
     std::optional<int32_t> value = IntegerValue(word);
-    if (!value) throw Error("网页返回的页面尺寸不是数字：" + text);
+    if (!value) throw Error(texts::kMeasurementNotNumber + text);
     values.push_back(*value);
   }
-  if (values.size() != count) throw Error("网页返回的页面尺寸不完整：" + text);
+  if (values.size() != count) throw Error(texts::kMeasurementIncomplete + text);
   return values;
 }
 
 // Throws the failure of an engine request, with the engine's reason.
 [[noreturn]] void ThrowEngineFailure(const std::string& what, GError* error) {
-  const std::string reason = error ? error->message : "unknown error";
+  const std::string reason = error ? error->message : texts::kUnknownEngineReason;
   g_clear_error(&error);
   throw Error(what + reason);
 }
@@ -108,7 +109,7 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
-  if (!value) ThrowEngineFailure("网页引擎无法执行页面脚本：", error);
+  if (!value) ThrowEngineFailure(texts::kScriptFailed, error);
   gchar* text = jsc_value_to_string(value);
   std::string answer = text ? text : "";
   g_free(text);
@@ -117,7 +118,7 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
 }
 
 bool WebKitEngine::HasHtmlDocument() {
-  if (WebProcessGone()) throw Error("网页进程已终止，请刷新页面后再试");
+  if (WebProcessGone()) throw Error(texts::kWebProcessEnded);
   if (LocationURL().empty()) return false;
   return EvaluateScript("document.documentElement ? 'yes' : 'no'") == "yes";
 }
@@ -157,7 +158,7 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
-  if (!surface) ThrowEngineFailure("网页引擎无法绘制页面：", error);
+  if (!surface) ThrowEngineFailure(texts::kDrawFailed, error);
   try {
     int inset = region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0;
     Bitmap24 tile = BitmapFromSurface(surface, inset);

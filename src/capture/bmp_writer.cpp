@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/texts.h"
 #include "capture/image_file.h"
 
 namespace orvantis {
@@ -26,7 +27,7 @@ void Put32(uint8_t*& at, uint32_t value) {
 [[noreturn]] void FailWrite() {
   // stdio does not always set errno (a short write to a full pipe, say).
   const int error_number = errno != 0 ? errno : EIO;
-  throw Error("BMP 数据写入失败：" + SystemReason(error_number));
+  throw Error(texts::kBmpWriteFailed + SystemReason(error_number));
 }
 
 void WriteBytes(const uint8_t* bytes, size_t size, std::FILE* out) {

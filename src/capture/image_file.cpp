@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -20,33 +21,33 @@ bool FitsJpeg(int width, int height) { return width <= kJpegMaxSide && height <=
 }  // namespace
 
 void CheckImageSize(int width, int height, ImageFormat format) {
-  if (width <= 0 || height <= 0) throw Error("图片尺寸无效：宽度和高度必须大于 0");
+  if (width <= 0 || height <= 0) throw Error(texts::kBadPictureSize);
   switch (format) {
     case ImageFormat::kBmp:
       if (FitsBmp(width, height)) return;
       // Only point to the other format when it would actually work.
       if (FitsJpeg(width, height)) {
-        throw Error("页面过大，BMP 文件不能超过 4 GB，请选择 *.jpg");
+        throw Error(texts::kBmpTooLargeUseJpeg);
       }
-      throw Error("页面过大，BMP 文件不能超过 4 GB，JPEG 格式每边最多 65500 像素，无法保存");
+      throw Error(texts::kBmpTooLargeNoFormat);
     case ImageFormat::kJpeg: {
       if (FitsJpeg(width, height)) return;
-      const char* side = height > kJpegMaxSide ? "页面过长" : "页面过宽";
+      const char* side = height > kJpegMaxSide ? texts::kPageTooLong : texts::kPageTooWide;
       if (FitsBmp(width, height)) {
-        throw Error(std::string(side) + "，JPEG 格式最多 65500 像素，请选择 *.bmp");
+        throw Error(std::string(side) + texts::kJpegTooLargeUseBmp);
       }
-      throw Error(std::string(side) +
-                  "，JPEG 格式最多 65500 像素，BMP 文件不能超过 4 GB，无法保存");
+      throw Error(std::string(side) + texts::kJpegTooLargeNoFormat);
     }
   }
-  throw Error("不支持的图片格式");
+  throw Error(texts::kUnsupportedFormat);
 }
 
 void SaveImage(const Bitmap24& image, const std::string& path, ImageFormat format) {
   // Refuse before a temporary file exists, so nothing is left to clean up.
   CheckImageSize(image.width(), image.height(), format);
 
-  const std::string failure_prefix = "无法写入图片文件 \"" + path + "\"：";
+  const std::string failure_prefix =
+      texts::kImageWriteFailedPrefix + path + texts::kImageWriteFailedSuffix;
   AtomicFile file(path, failure_prefix);
   try {
     if (format == ImageFormat::kBmp) {

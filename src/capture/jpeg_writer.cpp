@@ -1,13 +1,15 @@
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
 
+// The IJG headers need FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/texts.h"
 #include "capture/image_file.h"
 
 namespace orvantis {
@@ -78,13 +80,13 @@ void WriteJpeg(const Bitmap24& image, std::FILE* out) {
   if (!Compress(image, out, manager)) {
     if (manager.base.msg_code == JERR_FILE_WRITE) {
       const int error_number = manager.error_number != 0 ? manager.error_number : EIO;
-      throw Error("JPEG 数据写入失败：" + SystemReason(error_number));
+      throw Error(texts::kJpegWriteFailed + SystemReason(error_number));
     }
-    throw Error(std::string("JPEG 压缩失败：") + manager.message);
+    throw Error(std::string(texts::kJpegCompressFailed) + manager.message);
   }
   // The library flushes and checks the stream at the end; this catches a
   // failure it could not see.
-  if (std::ferror(out)) throw Error("JPEG 数据写入失败：" + SystemReason(EIO));
+  if (std::ferror(out)) throw Error(texts::kJpegWriteFailed + SystemReason(EIO));
 }
 
 }  // namespace orvantis

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -33,9 +34,10 @@ void CheckMetrics(const PageMetrics& m) {
                         m.scrollbar_width < 0;
   if (negative || m.scroll_width == 0 || m.scroll_height == 0 || m.visible_width == 0 ||
       m.visible_height == 0) {
-    throw Error("无法测量页面大小（页面 " + std::to_string(m.scroll_width) + "×" +
-                std::to_string(m.scroll_height) + "，可见区域 " + std::to_string(m.visible_width) +
-                "×" + std::to_string(m.visible_height) + "），无法截取页面");
+    throw Error(texts::kMeasureFailedPrefix + std::to_string(m.scroll_width) + "×" +
+                std::to_string(m.scroll_height) + texts::kMeasureFailedVisible +
+                std::to_string(m.visible_width) + "×" + std::to_string(m.visible_height) +
+                texts::kCannotCaptureSuffix);
   }
 }
 
@@ -45,7 +47,7 @@ Grid PlanGrid(const PageMetrics& m) {
   Grid grid;
   grid.step_x = m.visible_width - m.scrollbar_width - kTileOverlap;
   grid.step_y = m.visible_height - m.scrollbar_width - kTileOverlap;
-  if (grid.step_x < 1 || grid.step_y < 1) throw Error("可见区域太小，无法分段截取页面");
+  if (grid.step_x < 1 || grid.step_y < 1) throw Error(texts::kViewTooSmall);
 
   // A classic (not overlaid) vertical scroll bar narrows the page area, so
   // the last left is further right than the visible width suggests; a page
@@ -65,7 +67,7 @@ Grid PlanGrid(const PageMetrics& m) {
 
 int ScaledSize(int css_pixels, int scale) {
   const int64_t device_pixels = int64_t(css_pixels) * scale;
-  if (device_pixels > INT_MAX) throw Error("页面过大，内存不足，无法生成图片");
+  if (device_pixels > INT_MAX) throw Error(texts::kPictureTooLargeForMemory);
   return int(device_pixels);
 }
 
@@ -93,7 +95,8 @@ Bitmap24 CapturePage(Engine& engine) {
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
   const int scale = engine.DeviceScale();
-  if (scale < 1) throw Error("显示比例无效（" + std::to_string(scale) + "），无法截取页面");
+  if (scale < 1)
+    throw Error(texts::kBadScalePrefix + std::to_string(scale) + texts::kCannotCaptureSuffix);
   const Grid grid = PlanGrid(metrics);
 
   Bitmap24 page(ScaledSize(metrics.scroll_width, scale), ScaledSize(metrics.scroll_height, scale));

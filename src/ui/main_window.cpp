@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/history_file.h"
 #include "base/startup_settings.h"
+#include "base/texts.h"
 #include "capture/page_capture.h"
 #include "ui/message_box.h"
 #include "ui/navigation.h"
@@ -62,7 +63,7 @@ void TForm1::ConnectHandlers() {
 void TForm1::FormCreate() {
   RunReportingErrors(*this, [this] {
     builtin_address_ = BuiltinAddress();
-    set_title(kApplicationTitle);
+    set_title(texts::kApplicationTitle);
     const SettingsFile settings(settings_path_);
     const StartupChoices choices = ReadStartupChoices(settings, builtin_address_);
     start_page_ = choices.start_page;

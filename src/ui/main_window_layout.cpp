@@ -2,6 +2,7 @@
 #include <gtkmm/image.h>
 
 #include "base/startup_settings.h"
+#include "base/texts.h"
 #include "ui/main_window.h"
 
 namespace orvantis {
@@ -55,24 +56,24 @@ void MarkerLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& n
 }
 
 void TForm1::BuildLayout() {
-  set_title(kApplicationTitle);
+  set_title(texts::kApplicationTitle);
   set_default_size(kDesignedWidth, kDesignedHeight);
   move(193, 84);
 
   // First row: the command buttons, forward before back.
-  SetUpToolButton(BtnPrior, "go-next-symbolic", "前进", "前进");
-  SetUpToolButton(BtnBack, "go-previous-symbolic", "后退", "后退");
-  SetUpToolButton(BtnHome, "go-home-symbolic", "起始", "浏览起始页");
-  SetUpToolButton(ToolButton5, "view-refresh-symbolic", "刷新", nullptr);
-  SetUpToolButton(BtnToPic, "camera-photo-symbolic", "图效", "保存为图片");
-  SetUpToolButton(ToolButton1, "help-about-symbolic", "关于", nullptr);
+  SetUpToolButton(BtnPrior, "go-next-symbolic", texts::kForwardLabel, texts::kForwardLabel);
+  SetUpToolButton(BtnBack, "go-previous-symbolic", texts::kBackLabel, texts::kBackLabel);
+  SetUpToolButton(BtnHome, "go-home-symbolic", texts::kHomeLabel, texts::kHomeTooltip);
+  SetUpToolButton(ToolButton5, "view-refresh-symbolic", texts::kRefreshLabel, nullptr);
+  SetUpToolButton(BtnToPic, "camera-photo-symbolic", texts::kCaptureLabel, texts::kCaptureTooltip);
+  SetUpToolButton(ToolButton1, "help-about-symbolic", texts::kAboutLabel, nullptr);
   BtnPrior.set_sensitive(false);
   BtnBack.set_sensitive(false);
   for (Gtk::SeparatorToolItem* separator :
        {&ToolButton3, &ToolButton4, &ToolButton6, &ToolButton2}) {
     separator->set_size_request(20, -1);
   }
-  mnuSetHome.set_label("将当前页设置为起始页");
+  mnuSetHome.set_label(texts::kSetHomeMenuItem);
   PopupMenu1.append(mnuSetHome);
   PopupMenu1.show_all();
   BtnHome.set_menu(PopupMenu1);
@@ -90,14 +91,14 @@ void TForm1::BuildLayout() {
   // Second row: address and width.
   Panel2.set_name("Panel2");
   Panel2.set_spacing(4);
-  Label2.set_text("    地址：");
+  Label2.set_text(texts::kAddressLabel);
   CmbURL.set_name("CmbURL");
   CmbURL.set_hexpand(false);
   CmbURL.get_entry()->set_width_chars(40);
   CmbURL.get_entry()->set_activates_default(true);
-  Button2.set_label("转到");
+  Button2.set_label(texts::kGoLabel);
   Button2.set_can_default(true);
-  Label3.set_text("模拟屏幕宽度：");
+  Label3.set_text(texts::kWidthLabel);
   Label3.set_margin_start(12);
   for (std::string_view choice : kWidthChoices) ComboBox1.append(std::string(choice));
   ComboBox1.set_active(0);
@@ -116,7 +117,7 @@ void TForm1::BuildLayout() {
   ScrollBox1.set_name("ScrollBox1");
   Panel1.set_name("Panel1");
   Label1.set_name("Label1");
-  Label1.set_text("屏幕  |  中线");
+  Label1.set_text(texts::kCentreMarker);
   Label1.set_justify(Gtk::JUSTIFY_CENTER);
   Label1.set_halign(Gtk::ALIGN_FILL);
   // In a browser area narrower than the text, the text ends in an ellipsis

@@ -4,6 +4,7 @@
 
 #include "base/error_text.h"
 #include "base/startup_settings.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -12,7 +13,7 @@ namespace {
 void ShowMessageBox(Gtk::Window& owner, Gtk::MessageType type, const std::string& text) {
   Gtk::MessageDialog dialog(owner, text, /*use_markup=*/false, type, Gtk::BUTTONS_OK,
                             /*modal=*/true);
-  dialog.set_title(kApplicationTitle);
+  dialog.set_title(texts::kApplicationTitle);
   if (g_message_box_shown) {
     dialog.signal_show().connect([&dialog, text] { g_message_box_shown(dialog, text); });
   }
@@ -35,7 +36,7 @@ void RunReportingErrors(Gtk::Window& owner, const std::function<void()>& handler
     handler();
     return;
   } catch (const std::bad_alloc&) {
-    failure = "内存不足";
+    failure = texts::kOutOfMemory;
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -8,6 +8,7 @@
 #include "base/ini_file.h"
 #include "base/startup_settings.h"
 #include "base/text_values.h"
+#include "base/texts.h"
 #include "ui/message_box.h"
 
 namespace orvantis {
@@ -45,7 +46,7 @@ void GoToTypedAddress(Gtk::Window& owner, Gtk::ComboBoxText& addresses, AddressL
   Gtk::Entry& field = *addresses.get_entry();
   const Glib::ustring text = field.get_text();
   if (Trimmed(text.raw()).empty()) {
-    ShowInformation(owner, kEmptyAddressMessage);
+    ShowInformation(owner, texts::kEmptyAddressMessage);
     field.grab_focus();
     return;
   }
@@ -64,7 +65,7 @@ void StoreShownPageAsStartPage(Gtk::Window& owner, Engine& engine,
                                const std::string& settings_path) {
   const std::string address = engine.LocationURL();
   WriteStartPage(SettingsFile(settings_path), address);
-  ShowInformation(owner, kStartPageSetMessage + address);
+  ShowInformation(owner, texts::kStartPageSetMessage + address);
 }
 
 }  // namespace orvantis

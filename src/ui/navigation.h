@@ -10,9 +10,6 @@
 
 namespace orvantis {
 
-inline constexpr const char* kEmptyAddressMessage = "请输入浏览地址！";
-inline constexpr const char* kStartPageSetMessage = "起如页已设置为：";
-
 // Loads an address the user gave, made loadable by AddressToLoad.
 void NavigateToUserAddress(Engine& engine, const std::string& address);
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "base/texts.h"
+
 namespace orvantis {
 
 namespace {
@@ -29,9 +31,9 @@ bool HasExtension(const std::string& path) {
 }  // namespace
 
 bool SaveDialog::Execute(Gtk::Window& owner) {
-  Gtk::FileChooserDialog dialog(owner, "另存为", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("保存", Gtk::RESPONSE_ACCEPT);
+  Gtk::FileChooserDialog dialog(owner, texts::kSaveDialogTitle, Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(texts::kCancelButton, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(texts::kSaveButton, Gtk::RESPONSE_ACCEPT);
   dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
   dialog.set_do_overwrite_confirmation(false);
   dialog.set_local_only(true);

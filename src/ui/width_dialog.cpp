@@ -4,6 +4,7 @@
 
 #include "base/startup_settings.h"
 #include "base/text_values.h"
+#include "base/texts.h"
 #include "base/width_choice.h"
 #include "ui/message_box.h"
 
@@ -63,7 +64,7 @@ TForm3::~TForm3() {
   if (Form3 == this) Form3 = nullptr;
 }
 
-void TForm3::FormCreate() { set_title(kApplicationTitle); }
+void TForm3::FormCreate() { set_title(texts::kApplicationTitle); }
 
 void TForm3::BuildLayout() {
   css_ = Gtk::CssProvider::create();
@@ -72,10 +73,10 @@ void TForm3::BuildLayout() {
     widget->get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
 
-  Label1.set_text("请输入屏幕宽度：");
+  Label1.set_text(texts::kWidthPrompt);
   Label1.set_halign(Gtk::ALIGN_START);
-  Button2.set_label("取消");
-  Button1.set_label("确定");
+  Button2.set_label(texts::kCancelButton);
+  Button1.set_label(texts::kOkButton);
   Button2.set_size_request(75, -1);
   Button1.set_size_request(75, -1);
   // Enter in the field must not press a button.
@@ -144,7 +145,7 @@ std::optional<WidthChoice> AskCustomWidth(TForm3& dialog, Gtk::Window& owner) {
   const std::string typed = dialog.Edit1.get_text().raw();
   const std::optional<int> width = CustomWidth(typed);
   if (!width) {
-    ShowInformation(owner, kCustomWidthOutOfRangeMessage);
+    ShowInformation(owner, texts::kCustomWidthOutOfRangeMessage);
     return std::nullopt;
   }
   return WidthChoice{*width, typed};

@@ -1,0 +1,90 @@
+#pragma once
+
+// Every text the program shows, in one place, grouped by where it appears.
+// Composed messages are built from these parts where they are used. The
+// toolkit-style file messages stay in English, as the toolkit words them.
+
+namespace orvantis::texts {
+
+// Captions.
+inline constexpr const char* kApplicationTitle = "Orvantis";
+
+// Main window: toolbar labels and tooltips, address row, width row, marker.
+inline constexpr const char* kForwardLabel = "前进";
+inline constexpr const char* kBackLabel = "后退";
+inline constexpr const char* kHomeLabel = "起始";
+inline constexpr const char* kHomeTooltip = "浏览起始页";
+inline constexpr const char* kRefreshLabel = "刷新";
+inline constexpr const char* kCaptureLabel = "图效";
+inline constexpr const char* kCaptureTooltip = "保存为图片";
+inline constexpr const char* kAboutLabel = "关于";
+inline constexpr const char* kSetHomeMenuItem = "将当前页设置为起始页";
+inline constexpr const char* kAddressLabel = "    地址：";
+inline constexpr const char* kGoLabel = "转到";
+inline constexpr const char* kWidthLabel = "模拟屏幕宽度：";
+inline constexpr const char* kCustomWidthChoice = "自定义";
+inline constexpr const char* kCentreMarker = "屏幕  |  中线";
+
+// Status text: prefix + width label + suffix.
+inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";
+inline constexpr const char* kStatusTextSuffix = "像素";
+
+// Dialog buttons and titles.
+inline constexpr const char* kOkButton = "确定";
+inline constexpr const char* kCancelButton = "取消";
+inline constexpr const char* kSaveButton = "保存";
+inline constexpr const char* kSaveDialogTitle = "另存为";
+inline constexpr const char* kWidthPrompt = "请输入屏幕宽度：";
+
+// The program's own checks (information boxes).
+inline constexpr const char* kEmptyAddressMessage = "请输入浏览地址！";
+inline constexpr const char* kStartPageSetMessage = "起如页已设置为：";
+inline constexpr const char* kCustomWidthOutOfRangeMessage = "请输入恰当的屏幕宽度（像素）！";
+
+// The general error report.
+inline constexpr const char* kOutOfMemory = "内存不足";
+
+// Engine failures.
+inline constexpr const char* kEngineTimedOut = "网页引擎在规定时间内没有响应";
+inline constexpr const char* kWebProcessEndedDuringWait = "网页进程已终止，操作无法完成";
+inline constexpr const char* kWebProcessEnded = "网页进程已终止，请刷新页面后再试";
+inline constexpr const char* kSnapshotFormatUnknown = "网页引擎返回的画面格式无法识别";
+inline constexpr const char* kMeasurementNotNumber = "网页返回的页面尺寸不是数字：";
+inline constexpr const char* kMeasurementIncomplete = "网页返回的页面尺寸不完整：";
+inline constexpr const char* kScriptFailed = "网页引擎无法执行页面脚本：";
+inline constexpr const char* kDrawFailed = "网页引擎无法绘制页面：";
+inline constexpr const char* kUnknownEngineReason = "unknown error";
+
+// Capture: measuring and planning the grid.
+inline constexpr const char* kMeasureFailedPrefix = "无法测量页面大小（页面 ";
+inline constexpr const char* kMeasureFailedVisible = "，可见区域 ";
+inline constexpr const char* kViewTooSmall = "可见区域太小，无法分段截取页面";
+inline constexpr const char* kPictureTooLargeForMemory = "页面过大，内存不足，无法生成图片";
+inline constexpr const char* kBadScalePrefix = "显示比例无效（";
+inline constexpr const char* kCannotCaptureSuffix = "），无法截取页面";
+
+// Image files.
+inline constexpr const char* kBadPictureSize = "图片尺寸无效：宽度和高度必须大于 0";
+inline constexpr const char* kBmpTooLargeUseJpeg = "页面过大，BMP 文件不能超过 4 GB，请选择 *.jpg";
+inline constexpr const char* kBmpTooLargeNoFormat =
+    "页面过大，BMP 文件不能超过 4 GB，JPEG 格式每边最多 65500 像素，无法保存";
+inline constexpr const char* kPageTooLong = "页面过长";
+inline constexpr const char* kPageTooWide = "页面过宽";
+inline constexpr const char* kJpegTooLargeUseBmp = "，JPEG 格式最多 65500 像素，请选择 *.bmp";
+inline constexpr const char* kJpegTooLargeNoFormat =
+    "，JPEG 格式最多 65500 像素，BMP 文件不能超过 4 GB，无法保存";
+inline constexpr const char* kUnsupportedFormat = "不支持的图片格式";
+inline constexpr const char* kImageWriteFailedPrefix = "无法写入图片文件 \"";
+inline constexpr const char* kImageWriteFailedSuffix = "\"：";
+inline constexpr const char* kBmpWriteFailed = "BMP 数据写入失败：";
+inline constexpr const char* kJpegWriteFailed = "JPEG 数据写入失败：";
+inline constexpr const char* kJpegCompressFailed = "JPEG 压缩失败：";
+
+// Settings and history files, worded as the toolkit words its file errors.
+inline constexpr const char* kUnableToWriteTo = "Unable to write to ";
+inline constexpr const char* kCannotOpenFile = "Cannot open file \"";
+inline constexpr const char* kCannotCreateFile = "Cannot create file \"";
+inline constexpr const char* kFileErrorSeparator = "\". ";
+inline constexpr const char* kNotAnIntegerSuffix = "' is not a valid integer value";
+
+}  // namespace orvantis::texts
