@@ -90,7 +90,7 @@ void CopyTile(Engine& engine, const ScrollPosition& at, int scale, Bitmap24& pag
 
 }  // namespace
 
-Bitmap24 CapturePage(Engine& engine) {
+Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
   ScrollPosition column = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
@@ -101,13 +101,23 @@ Bitmap24 CapturePage(Engine& engine) {
 
   Bitmap24 page(ScaledSize(metrics.scroll_width, scale), ScaledSize(metrics.scroll_height, scale));
 
+  const int64_t planned =
+      (CeilDiv(grid.max_left, grid.step_x) + 1) * (CeilDiv(grid.max_top, grid.step_y) + 1);
+  int64_t done = 0;
+  const auto draw = [&](const ScrollPosition& at) {
+    if (control.check_stop) control.check_stop();
+    CopyTile(engine, at, scale, page);
+    ++done;
+    if (control.on_progress) control.on_progress(done, std::max(planned, done));
+  };
+
   // Columns left to right, each drawn top to bottom. Every position used is
   // the one the engine reports, so clamping at the page end is harmless; a
   // step that does not move means the page end was reached early.
   for (int64_t columns = 1;; ++columns) {
     ScrollPosition cell = column;
     for (int64_t rows = 1;; ++rows) {
-      CopyTile(engine, cell, scale, page);
+      draw(cell);
       if (cell.top >= grid.max_top || rows >= grid.row_limit) break;
       const ScrollPosition next = engine.ScrollTo(cell.left, Advance(cell.top, grid.step_y));
       if (next.top <= cell.top) break;
@@ -121,14 +131,15 @@ Bitmap24 CapturePage(Engine& engine) {
   return page;
 }
 
-void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format) {
+void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
+                       const CaptureControl& control) {
   const PageMetrics size = engine.Measure();
   const int scale = std::max(1, engine.DeviceScale());
   const auto device = [scale](int css) {
     return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
   };
   CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
-  const Bitmap24 page = CapturePage(engine);
+  const Bitmap24 page = CapturePage(engine, control);
   SaveImage(page, path, format);
 }
 

@@ -1,12 +1,32 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/bitmap24.h"
+#include "base/error.h"
 #include "browser/engine.h"
 #include "capture/image_file.h"
 
 namespace orvantis {
+
+// Thrown when a capture was stopped on request (the user's cancel, the
+// program closing). It is no failure to report; the caller stays quiet.
+class CaptureCancelled : public Error {
+ public:
+  CaptureCancelled() : Error("") {}
+};
+
+// How a running capture reports its progress and is stopped. Both are
+// optional.
+struct CaptureControl {
+  // Called after each tile with the tiles drawn so far and the tiles planned.
+  std::function<void(int64_t tiles_done, int64_t tiles_planned)> on_progress;
+  // Called before each tile. Stops the capture by throwing: CaptureCancelled
+  // for a stop on request, Error with its reason for a failure.
+  std::function<void()> check_stop;
+};
 
 // Scrolls the shown page through a grid of positions, draws the visible view
 // at each and joins the tiles into one picture of the whole page, in device
@@ -17,11 +37,12 @@ namespace orvantis {
 // been drawn, so every page is covered to its last row and column.
 // Throws Error when a measurement is unusable, the view is too small to step,
 // the picture does not fit in memory or the engine fails.
-Bitmap24 CapturePage(Engine& engine);
+Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 
 // Captures the shown page and saves it to `path` in `format`. A page the
 // format cannot hold is refused before any tile is drawn. Throws Error as
 // CapturePage and SaveImage do; `path` is then as it was.
-void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format);
+void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
+                       const CaptureControl& control = {});
 
 }  // namespace orvantis

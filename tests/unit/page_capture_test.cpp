@@ -259,4 +259,26 @@ TEST(CapturePageToFile, WritesTheWholePageInDevicePixels) {
 }
 
 }  // namespace
+TEST(CapturePage, ReportsProgressUpToThePlannedTiles) {
+  FakeEngine engine(Page(800, 3000, 800, 600));
+  std::vector<std::pair<int64_t, int64_t>> reports;
+  CaptureControl control;
+  control.on_progress = [&](int64_t done, int64_t planned) { reports.emplace_back(done, planned); };
+  CapturePage(engine, control);
+  ASSERT_FALSE(reports.empty());
+  for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].first, int64_t(i) + 1);
+  EXPECT_EQ(reports.back().first, reports.back().second);
+}
+
+TEST(CapturePage, StopRequestEndsTheCaptureBeforeTheNextTile) {
+  FakeEngine engine(Page(800, 3000, 800, 600));
+  int checks = 0;
+  CaptureControl control;
+  control.check_stop = [&] {
+    if (++checks == 3) throw CaptureCancelled();
+  };
+  EXPECT_THROW(CapturePage(engine, control), CaptureCancelled);
+  EXPECT_EQ(engine.draw_count(), 2);
+}
+
 }  // namespace orvantis
