@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/texts.h"
+#include "capture/capture_session.h"
 
 namespace orvantis {
 
@@ -88,9 +89,8 @@ void CopyTile(Engine& engine, const ScrollPosition& at, int scale, Bitmap24& pag
                  tile.width() - 2 * kViewInset, tile.height() - 2 * kViewInset);
 }
 
-}  // namespace
-
-Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
+// Draws the grid of tiles and joins them; the caller holds the session.
+Bitmap24 DrawPage(Engine& engine, const CaptureControl& control) {
   ScrollPosition column = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
@@ -131,15 +131,23 @@ Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
   return page;
 }
 
+}  // namespace
+
+Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
+  const CaptureSession session(engine);
+  return DrawPage(engine, control);
+}
+
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
                        const CaptureControl& control) {
+  const CaptureSession session(engine);
   const PageMetrics size = engine.Measure();
   const int scale = std::max(1, engine.DeviceScale());
   const auto device = [scale](int css) {
     return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
   };
   CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
-  const Bitmap24 page = CapturePage(engine, control);
+  const Bitmap24 page = DrawPage(engine, control);
   SaveImage(page, path, format);
 }
 

@@ -30,9 +30,9 @@ struct CaptureControl {
 
 // Scrolls the shown page through a grid of positions, draws the visible view
 // at each and joins the tiles into one picture of the whole page, in device
-// pixels. Starts by scrolling to (0, 0); leaves the page where the last step
-// took it. The steps advance by the visible size less the scroll bar width
-// less 24 pixels, so successive tiles overlap; stepping goes on in each
+// pixels. Starts by scrolling to (0, 0) and, however it ends (finished,
+// failed or stopped), shows the page from its top edge again. The steps advance by the visible size
+// less the scroll bar width less 24 pixels, so successive tiles overlap; stepping goes on in each
 // direction until the last scroll position (as measured at the start) has
 // been drawn, so every page is covered to its last row and column.
 // Throws Error when a measurement is unusable, the view is too small to step,
@@ -40,7 +40,8 @@ struct CaptureControl {
 Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 
 // Captures the shown page and saves it to `path` in `format`. A page the
-// format cannot hold is refused before any tile is drawn. Throws Error as
+// format cannot hold is refused before any tile is drawn. As CapturePage, it
+// ends with the page shown from its top edge, also when refused. Throws Error as
 // CapturePage and SaveImage do; `path` is then as it was.
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
                        const CaptureControl& control = {});

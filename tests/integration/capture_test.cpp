@@ -374,6 +374,10 @@ TEST_P(CaptureMode, BmpHoldsEveryPixelAndEqualsTheEngineSnapshot) {
   EXPECT_TRUE(EveryPixelMatches(picture, 1800, 3000));
 
   EXPECT_TRUE(EqualsEngineSnapshot("page.bmp", 1800, 3000));
+  // Shown from its top edge again, not where the grid ended.
+  const PageMetrics after = form().engine().Measure();
+  EXPECT_EQ(after.scroll_left, 0);
+  EXPECT_EQ(after.scroll_top, 0);
 }
 
 TEST_P(CaptureMode, JpegIsBaselineOfThePageSizeAndColours) {
@@ -595,6 +599,7 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
   SetWidth(1400);
   Show({0, 66000, true});
   WriteBytes(out_.File("x.jpg"), "old content");
+  form().engine().ScrollTo(0, 30000);
   MessageBoxRecorder boxes;
   ClickCapture(form(), {out_.File("x.jpg"), kJpegFilter});
   ASSERT_EQ(boxes.texts().size(), 1u);
@@ -602,6 +607,7 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
   EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
   EXPECT_EQ(ReadBytes(out_.File("x.jpg")), "old content");
   EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.jpg"});
+  EXPECT_EQ(form().engine().Measure().scroll_top, 0);
 }
 
 // A web process that has died is reported, not taken for an empty page.

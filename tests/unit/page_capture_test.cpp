@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -124,8 +125,8 @@ TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
 
   ExpectNoRepeatedDraws(engine);
   EXPECT_EQ(engine.draw_count(), c.tiles);
-  // Left where the last tile was drawn, not scrolled back.
-  EXPECT_EQ(engine.position(), engine.draws().back());
+  // Shown from its top edge again, as before the grid started.
+  EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -210,6 +211,47 @@ TEST(CapturePage, UnusableMeasurementsAndViewsThrow) {
     if (c.options.fail_draw_from == 0) {
       EXPECT_EQ(engine.draw_count(), 0);
     }
+  }
+}
+
+// However a capture ends, the page shows its top edge afterwards, not the
+// place where the grid stopped.
+TEST(CapturePage, EveryEndingShowsThePageFromItsTop) {
+  struct Ending {
+    const char* name;
+    Options options;
+    bool to_file;
+    std::function<void()> check_stop;
+  };
+  int checks = 0;
+  const Options tall_and_wide = Page(2000, 5000, 800, 600);
+  const Ending endings[] = {
+      {"drawing fails", With(tall_and_wide, [](Options& o) { o.fail_draw_from = 7; }), false, {}},
+      {"stopped on request", tall_and_wide, false,
+       [&] {
+         if (++checks == 5) throw CaptureCancelled();
+       }},
+      {"stopped by a failure", tall_and_wide, false,
+       [&] {
+         if (++checks == 5) throw Error("磁盘已满（测试）");
+       }},
+      {"refused as too tall for the format", Page(100, kJpegMaxSide + 1, 100, 500), true, {}},
+  };
+  testing::TempDir out;
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    checks = 0;
+    FakeEngine engine(ending.options);
+    engine.ScrollTo(400, 1700);
+    CaptureControl control;
+    control.check_stop = ending.check_stop;
+    if (ending.to_file) {
+      EXPECT_THROW(CapturePageToFile(engine, out.File("x.jpg"), ImageFormat::kJpeg), Error);
+    } else {
+      EXPECT_THROW(CapturePage(engine, control), Error);
+      EXPECT_GT(engine.draw_count(), 1);
+    }
+    EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
   }
 }
 
