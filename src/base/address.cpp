@@ -40,8 +40,28 @@ std::string ExistingFileAddress(const std::string& path) {
 
 }  // namespace
 
+std::string AddressAsOneLine(std::string_view address) {
+  std::string line;
+  line.reserve(address.size());
+  for (char c : address) {
+    if (c != '\r' && c != '\n' && c != '\0') line.push_back(c);
+  }
+  return line;
+}
+
+std::string AddressForList(std::string_view address) {
+  size_t cut = 0;
+  for (size_t characters = 0; cut < address.size(); ++characters) {
+    if (characters == kListedAddressLength) return std::string(address.substr(0, cut)) + "…";
+    // Past the lead byte and its continuation bytes.
+    ++cut;
+    while (cut < address.size() && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) ++cut;
+  }
+  return std::string(address);
+}
+
 std::string AddressToLoad(std::string_view typed) {
-  const std::string text = Trimmed(typed);
+  const std::string text = Trimmed(AddressAsOneLine(typed));
   if (text.empty() || HasScheme(text)) return text;
   if (std::string file = ExistingFileAddress(text); !file.empty()) return file;
   return "http://" + text;

@@ -8,14 +8,19 @@
 
 #include <cerrno>
 
+#include "base/config_paths.h"
 #include "base/error.h"
 
 namespace orvantis {
 
 namespace {
 
-// A new file gets the mode a plain fopen would give it under the usual umask.
-constexpr mode_t kNewFileMode = 0644;
+// The mode an ordinary new file is asked for; the umask takes its part.
+constexpr int kNewFileMode = 0666;
+// Links followed before giving up, as the system does for a path.
+constexpr int kMaxLinkDepth = 40;
+// Short and ours, so that a long target name still leaves room for it.
+constexpr const char* kTemporaryName = ".orvantis-XXXXXX";
 
 std::string DirectoryOf(const std::string& path) {
   gchar* directory = g_path_get_dirname(path.c_str());
@@ -35,21 +40,37 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
+std::string FollowSymlinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    gchar* target = g_file_read_link(current.c_str(), nullptr);
+    if (target == nullptr) break;
+    if (g_path_is_absolute(target)) {
+      current = target;
+    } else {
+      gchar* joined = g_build_filename(DirectoryOf(current).c_str(), target, nullptr);
+      current = joined;
+      g_free(joined);
+    }
+    g_free(target);
+  }
+  return current;
+}
+
 AtomicFile::AtomicFile(std::string target_path, const std::string& failure_prefix)
-    : target_path_(std::move(target_path)), failure_prefix_(failure_prefix) {
-  std::string pattern = target_path_ + ".XXXXXX";
-  int fd = g_mkstemp(pattern.data());
+    : target_path_(std::move(target_path)),
+      resolved_path_(FollowSymlinks(target_path_)),
+      failure_prefix_(failure_prefix) {
+  std::string pattern = BuildPath(DirectoryOf(resolved_path_), kTemporaryName);
+  // Created with 0666, so the umask decides as for any new file.
+  int fd = g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, kNewFileMode);
   if (fd < 0) Fail(errno);
   temp_path_ = pattern;
 
-  // mkstemp creates 0600; the replacement should look like the file it
-  // replaces, or like an ordinary new file.
+  // A replacement looks like the file it replaces.
   struct stat target_stat;
-  mode_t mode = kNewFileMode;
-  if (stat(target_path_.c_str(), &target_stat) == 0) {
-    mode = target_stat.st_mode & 07777;
-  }
-  if (fchmod(fd, mode) != 0) {
+  if (stat(resolved_path_.c_str(), &target_stat) == 0 &&
+      fchmod(fd, target_stat.st_mode & 07777) != 0) {
     int error_number = errno;
     close(fd);
     Fail(error_number);
@@ -98,10 +119,10 @@ void AtomicFile::Commit() {
   std::FILE* stream = stream_;
   stream_ = nullptr;
   if (std::fclose(stream) != 0) Fail(errno);
-  if (g_rename(temp_path_.c_str(), target_path_.c_str()) != 0) Fail(errno);
+  if (g_rename(temp_path_.c_str(), resolved_path_.c_str()) != 0) Fail(errno);
   committed_ = true;
   temp_path_.clear();
-  SyncDirectory(DirectoryOf(target_path_));
+  SyncDirectory(DirectoryOf(resolved_path_));
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content,

@@ -7,14 +7,20 @@
 namespace orvantis {
 
 // Writes a file so that it is replaced as a whole or not at all: the content
-// goes to a temporary file in the target's directory, which is flushed,
-// synced and renamed over the target by Commit(). Until Commit() succeeds the
+// goes to a temporary file in the target's folder, which is flushed, synced
+// and renamed over the target by Commit(). Until Commit() succeeds the
 // target keeps its old content (or stays absent); destroying an uncommitted
 // writer removes the temporary file.
+//
+// A target that is a symbolic link is followed: the file it points to is
+// the one replaced, in its own folder, and the link stays. A replaced file
+// keeps its permission bits; a new one gets 0666 less the umask. The
+// temporary file has a short name of its own (".orvantis-XXXXXX"), so a
+// target name of any allowed length can be written.
 class AtomicFile {
  public:
-  // Creates the temporary file. Throws Error(creation_failure_prefix +
-  // system reason) when it cannot be created.
+  // Creates the temporary file. Throws Error(failure_prefix + system
+  // reason) when it cannot be created.
   AtomicFile(std::string target_path, const std::string& failure_prefix);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -31,12 +37,15 @@ class AtomicFile {
   // untouched and the temporary file is removed.
   void Commit();
 
+  // The path as given, and the file actually replaced (links followed).
   const std::string& target_path() const { return target_path_; }
+  const std::string& resolved_path() const { return resolved_path_; }
 
  private:
   [[noreturn]] void Fail(int error_number);
 
   std::string target_path_;
+  std::string resolved_path_;
   std::string temp_path_;
   std::string failure_prefix_;
   std::FILE* stream_ = nullptr;
@@ -46,6 +55,11 @@ class AtomicFile {
 // Replaces the file at `path` with `content` through an AtomicFile.
 void WriteFileAtomically(const std::string& path, std::string_view content,
                          const std::string& failure_prefix);
+
+// The path with every symbolic link of its last component followed (a link
+// to a link too, up to a sane depth); the path itself when it is no link.
+// A link to a missing file gives that file's path.
+std::string FollowSymlinks(const std::string& path);
 
 // The system's reason for an errno value, in the user's language.
 std::string SystemReason(int error_number);

@@ -1,5 +1,6 @@
 #include "base/history_file.h"
 
+#include "base/address.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/stored_text.h"
@@ -13,16 +14,17 @@ std::vector<std::string> ParseHistory(std::string_view text) {
 }
 
 std::string SerializeHistory(const std::vector<std::string>& addresses) {
-  return JoinLinesCrLf(addresses);
+  std::vector<std::string> lines;
+  lines.reserve(addresses.size());
+  for (const std::string& address : addresses) lines.push_back(AddressAsOneLine(address));
+  return JoinLinesCrLf(lines);
 }
 
 std::vector<std::string> LoadHistoryFile(const std::string& path) {
-  int error_number = 0;
-  std::optional<std::string> bytes = ReadFileBytes(path, &error_number);
-  if (!bytes) {
-    throw Error(texts::kCannotOpenFile + path + texts::kFileErrorSeparator +
-                SystemReason(error_number));
-  }
+  ReadFailure failure;
+  std::optional<std::string> bytes = ReadFileBytes(path, &failure);
+  if (!bytes)
+    throw Error(texts::kCannotOpenFile + path + texts::kFileErrorSeparator + failure.reason);
   // The list ends at a NUL, so whatever follows it must not sway the
   // choice of encoding either.
   std::string_view content(*bytes);

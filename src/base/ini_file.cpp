@@ -147,8 +147,8 @@ std::string IniDocument::Serialize() const { return JoinLinesCrLf(lines_); }
 namespace {
 
 IniDocument ReadDocument(const std::string& path) {
-  int error_number = 0;
-  std::optional<std::string> bytes = ReadFileBytes(path, &error_number);
+  ReadFailure failure;
+  std::optional<std::string> bytes = ReadFileBytes(path, &failure);
   return IniDocument::Parse(bytes ? DecodeStoredText(*bytes) : std::string());
 }
 
@@ -169,11 +169,11 @@ int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key
 void SettingsFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value) const {
   const std::string failure = texts::kUnableToWriteTo + path_;
-  int error_number = 0;
-  std::optional<std::string> bytes = ReadFileBytes(path_, &error_number);
+  ReadFailure read_failure;
+  std::optional<std::string> bytes = ReadFileBytes(path_, &read_failure);
   // A file that exists but cannot be read must not be replaced by a file
   // holding only the new entry.
-  if (!bytes && error_number != ENOENT) throw Error(failure);
+  if (!bytes && read_failure.error_number != ENOENT) throw Error(failure);
 
   IniDocument document = IniDocument::Parse(bytes ? DecodeStoredText(*bytes) : std::string());
   document.Set(section, key, value);

@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+
+#include "base/atomic_file.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -49,44 +54,53 @@ std::string RepairedUtf8(std::string_view bytes) {
 }
 
 // GB18030 to UTF-8 through iconv, one replacement character per byte that
-// cannot start a character, so that one bad byte costs only itself.
-std::string DecodeGb18030(std::string_view bytes) {
-  GIConv converter = g_iconv_open("UTF-8", "GB18030");
-  if (converter == reinterpret_cast<GIConv>(-1)) {
-    // Without the converter the best left is to keep the ASCII part.
-    std::string out;
-    for (char c : bytes) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        out.push_back(c);
-      } else {
-        out.append(kReplacement);
+// cannot start a character, so that one bad byte costs only itself. The
+// converter is opened once per text, not once per line.
+class Gb18030Decoder {
+ public:
+  Gb18030Decoder() = default;
+  ~Gb18030Decoder() {
+    if (converter_ != kNone) g_iconv_close(converter_);
+  }
+  Gb18030Decoder(const Gb18030Decoder&) = delete;
+  Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
+
+  void AppendTo(std::string& out, std::string_view bytes) {
+    if (converter_ == kNone) converter_ = g_iconv_open("UTF-8", "GB18030");
+    if (converter_ == kNone) {
+      // Without the converter the best left is to keep the ASCII part.
+      for (char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+          out.push_back(c);
+        } else {
+          out.append(kReplacement);
+        }
       }
+      return;
     }
-    return out;
+    // iconv does not write through its input pointer.
+    gchar* in = const_cast<gchar*>(bytes.data());
+    gsize in_left = bytes.size();
+    char buffer[4096];
+    while (in_left > 0) {
+      gchar* write = buffer;
+      gsize out_left = sizeof buffer;
+      gsize result = g_iconv(converter_, &in, &in_left, &write, &out_left);
+      int error_number = errno;
+      out.append(buffer, static_cast<size_t>(write - buffer));
+      if (result != static_cast<gsize>(-1) || error_number == E2BIG) continue;
+      // An invalid or truncated sequence: replace its first byte, go on.
+      out.append(kReplacement);
+      ++in;
+      --in_left;
+      g_iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    }
   }
 
-  std::string out;
-  out.reserve(bytes.size() * 3 / 2);
-  // iconv does not write through its input pointer.
-  gchar* in = const_cast<gchar*>(bytes.data());
-  gsize in_left = bytes.size();
-  char buffer[4096];
-  while (in_left > 0) {
-    gchar* write = buffer;
-    gsize out_left = sizeof buffer;
-    gsize result = g_iconv(converter, &in, &in_left, &write, &out_left);
-    int error_number = errno;
-    out.append(buffer, static_cast<size_t>(write - buffer));
-    if (result != static_cast<gsize>(-1) || error_number == E2BIG) continue;
-    // An invalid or truncated sequence: replace its first byte, go on.
-    out.append(kReplacement);
-    ++in;
-    --in_left;
-    g_iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  }
-  g_iconv_close(converter);
-  return out;
-}
+ private:
+  static inline const GIConv kNone = reinterpret_cast<GIConv>(-1);
+  GIConv converter_ = kNone;
+};
 
 }  // namespace
 
@@ -95,30 +109,63 @@ std::string DecodeStoredText(std::string_view bytes) {
     // The mark says UTF-8, so damage is repaired rather than reinterpreted.
     return RepairedUtf8(bytes.substr(kByteOrderMark.size()));
   }
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return DecodeGb18030(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  Gb18030Decoder gb18030;
+  // CR and LF are never part of a GB18030 character, so splitting there
+  // first cannot cut one.
+  while (!bytes.empty()) {
+    const size_t end = bytes.find_first_of("\r\n");
+    const std::string_view line = bytes.substr(0, end);
+    if (IsValidUtf8(line)) {
+      out.append(line);
+    } else {
+      gb18030.AppendTo(out, line);
+    }
+    if (end == std::string_view::npos) break;
+    out.push_back(bytes[end]);
+    bytes.remove_prefix(end + 1);
+  }
+  return out;
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path, int* error_number) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error_number = errno;
+std::optional<std::string> ReadFileBytes(const std::string& path, ReadFailure* failure,
+                                         size_t limit) {
+  const auto fail = [failure](int error_number, std::string reason) {
+    failure->error_number = error_number;
+    failure->reason = std::move(reason);
     return std::nullopt;
-  }
+  };
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fail(errno, SystemReason(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { close(fd); }
+  } closer{fd};
+
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fail(errno, SystemReason(errno));
+  if (S_ISDIR(info.st_mode)) return fail(EISDIR, SystemReason(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(EINVAL, texts::kNotARegularFile);
+  const std::string too_large = texts::kStoredFileTooLargePrefix + std::to_string(limit >> 20) +
+                                texts::kStoredFileTooLargeSuffix;
+  if (uint64_t(info.st_size) > limit) return fail(EFBIG, too_large);
+
   std::string bytes;
+  bytes.reserve(size_t(info.st_size));
   char buffer[65536];
-  for (;;) {
-    ssize_t count = read(fd, buffer, sizeof buffer);
+  // A file that grows while it is read still stops at the limit.
+  while (bytes.size() <= limit) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      *error_number = errno;
-      close(fd);
-      return std::nullopt;
+      return fail(errno, SystemReason(errno));
     }
     if (count == 0) break;
     bytes.append(buffer, static_cast<size_t>(count));
   }
-  close(fd);
+  if (bytes.size() > limit) return fail(EFBIG, too_large);
   return bytes;
 }
 

@@ -20,6 +20,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
   std::string text;
+  // Reading removes a byte-order mark at the start; a first line that
+  // begins with one keeps it behind a second.
+  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) text = "\xEF\xBB\xBF";
   for (const std::string& line : lines) {
     text += line;
     text += "\r\n";

@@ -86,5 +86,9 @@ inline constexpr const char* kCannotOpenFile = "Cannot open file \"";
 inline constexpr const char* kCannotCreateFile = "Cannot create file \"";
 inline constexpr const char* kFileErrorSeparator = "\". ";
 inline constexpr const char* kNotAnIntegerSuffix = "' is not a valid integer value";
+// Reasons a stored file is not read, after the messages above.
+inline constexpr const char* kNotARegularFile = "这不是普通文件，不能读取";
+inline constexpr const char* kStoredFileTooLargePrefix = "文件过大（超过 ";
+inline constexpr const char* kStoredFileTooLargeSuffix = " MB），不能读取";
 
 }  // namespace orvantis::texts

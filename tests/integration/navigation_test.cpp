@@ -117,6 +117,25 @@ TEST(Go, ListKeepsTheTextAsTypedAndSurvivesARestart) {
   EXPECT_EQ(ListItems(restarted.form()), expected);
 }
 
+// A pasted address with line breaks is one address: loaded and listed as
+// one line, and stored as one.
+TEST(Go, LineBreaksInAPastedAddressAreRemoved) {
+  Pages pages;
+  {
+    RunningForm form(pages.config.path());
+    const std::string uri = pages.Uri("two");
+    Type(form.form(),
+         uri.substr(0, 10) + "\r\n" + uri.substr(10, 5) + "\n" + uri.substr(15) + "\r");
+    form->Button2.clicked();
+    ASSERT_TRUE(form.WaitForLoad());
+    EXPECT_EQ(form->engine().LocationURL(), uri);
+    EXPECT_EQ(FieldText(form.form()), uri);
+    EXPECT_EQ(ListItems(form.form()), std::vector<std::string>{uri});
+    ASSERT_TRUE(form->FormClose());
+  }
+  EXPECT_EQ(ReadBytes(pages.config.File("VarneloURL.txt")), pages.Uri("two") + "\r\n");
+}
+
 TEST(Go, LoadErrorShowsInTheViewAndTheProgramGoesOn) {
   Pages pages;
   RunningForm form(pages.config.path());

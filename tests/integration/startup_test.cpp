@@ -1,6 +1,10 @@
 // Start-up and shutdown of the real window over a temporary configuration.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "base/startup_settings.h"
 #include "integration/gui_harness.h"
@@ -120,6 +124,86 @@ TEST(Startup, UnreadableHistoryIsReportedAndKeptAtShutdown) {
   // The stored addresses are not replaced by this run's empty list.
   EXPECT_TRUE(form->FormClose());
   EXPECT_TRUE(g_file_test(config.File("VarneloURL.txt").c_str(), G_FILE_TEST_IS_DIR));
+}
+
+// Hostile or unlucky stored files: none may block start-up or flood memory;
+// the ones that cannot be read are reported and left as they are.
+struct BadHistoryCase {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+
+class BadHistoryFile : public ::testing::TestWithParam<BadHistoryCase> {};
+
+TEST_P(BadHistoryFile, IsReportedAtOnceAndLeftAlone) {
+  TempDir config;
+  const std::string path = config.File("VarneloURL.txt");
+  GetParam().make(path);
+  MessageBoxRecorder boxes;
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "Cannot open file \"" + path + "\". 这不是普通文件，不能读取.");
+  EXPECT_TRUE(form->FormClose());
+  EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadHistoryFile,
+                         ::testing::Values(BadHistoryCase{"Fifo",
+                                                          [](const std::string& path) {
+                                                            ASSERT_EQ(mkfifo(path.c_str(), 0600),
+                                                                      0);
+                                                          }},
+                                           BadHistoryCase{
+                                               "LinkToDevZero",
+                                               [](const std::string& path) {
+                                                 ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, FifoAsSettingsFileGivesTheDefaultsAtOnce) {
+  TempDir config;
+  ASSERT_EQ(mkfifo(config.File("Varnelo.ini").c_str(), 0600), 0);
+  RunningForm form(config.path());
+  EXPECT_EQ(form->engine().LocationURL(), form->builtin_address());
+  EXPECT_EQ(form->ComboBox1.get_active_text(), "1400");
+}
+
+// A stray byte in one line, a GB18030 line, a 5 MB line and a symlinked
+// file: the list shows them readable and short, and shutdown writes every
+// line back whole, as UTF-8, into the file the link points to.
+TEST(Shutdown, HistoryLinesSurviveWholeThroughASymlink) {
+  TempDir config;
+  TempDir elsewhere;
+  const std::string real = elsewhere.File("history.txt");
+  const std::string huge = "http://long.example/" + std::string(5 << 20, 'x');
+  WriteBytes(real, "http://例子.测试/页面0\r\ncaf\xE9\r\n" + Gb18030("http://例子.中国/") + "\r\n" +
+                       huge + "\r\n");
+  ASSERT_EQ(symlink(real.c_str(), config.File("VarneloURL.txt").c_str()), 0);
+  MessageBoxRecorder boxes;
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  std::vector<std::string> shown;
+  for (const auto& row : form->CmbURL.get_model()->children()) {
+    Glib::ustring whole;
+    Glib::ustring listed;
+    row.get_value(0, whole);
+    row.get_value(1, listed);
+    shown.push_back(listed.raw());
+    EXPECT_LE(listed.size(), 201u);
+  }
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "http://例子.测试/页面0");
+  EXPECT_EQ(shown[1], "caf\uFFFD");
+  EXPECT_EQ(shown[2], "http://例子.中国/");
+  EXPECT_EQ(shown[3], huge.substr(0, 200) + "…");
+  // Opening the list with the long line in it returns at once.
+  form->CmbURL.popup();
+  RunFor(100);
+  form->CmbURL.popdown();
+  ASSERT_TRUE(form->FormClose());
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(config.File("VarneloURL.txt")));
+  EXPECT_EQ(ReadBytes(real),
+            "http://例子.测试/页面0\r\ncaf\uFFFD\r\nhttp://例子.中国/\r\n" + huge + "\r\n");
 }
 
 TEST(Shutdown, UnwritableDirectoryKeepsTheWindowOpen) {

@@ -45,7 +45,34 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"news:8080abc", "news:8080abc"},
         // Blanks around go; blanks inside stay.
         AddressCase{"  example.com \t", "http://example.com"},
-        AddressCase{" http://example.com/a b ", "http://example.com/a b"}, AddressCase{"   ", ""}));
+        AddressCase{" http://example.com/a b ", "http://example.com/a b"}, AddressCase{"   ", ""},
+        // Line breaks from a paste go wherever they are.
+        AddressCase{"http://exa\r\nmple.com/\n", "http://example.com/"},
+        AddressCase{"\nexample.com/a\rb", "http://example.com/ab"}));
+
+TEST(AddressAsOneLineTest, RemovesOnlyCrLfAndNul) {
+  EXPECT_EQ(AddressAsOneLine(std::string("a\r\nb\0c\rd\ne \tf", 14)), "abcde \tf");
+  EXPECT_EQ(AddressAsOneLine("\r\n\r\n"), "");
+}
+
+TEST(AddressForListTest, ShortensLongAddressesBetweenCharacters) {
+  const std::string ascii(kListedAddressLength, 'a');
+  std::string chinese;
+  for (size_t i = 0; i < kListedAddressLength; ++i) chinese += "页";
+  struct Case {
+    std::string address;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {ascii, ascii},
+      {ascii + "b", ascii + "…"},
+      {chinese, chinese},
+      {chinese + "x", chinese + "…"},
+      {"x" + chinese, "x" + chinese.substr(0, chinese.size() - 3) + "…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddressForList(c.address), c.shown) << c.address.size();
+}
 
 TEST(AddressToLoadTest, ExistingAbsolutePathBecomesItsFileAddress) {
   testing::TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -80,17 +81,72 @@ TEST(AtomicFileTest, FailureThrowsPrefixedReasonAndCreatesNothing) {
   EXPECT_EQ(ReadBytes(dir.File("plain")), "x");
 }
 
-TEST(AtomicFileTest, ReplacementKeepsModeOfExistingFileElseUsesDefault) {
-  TempDir dir;
-  const std::string existing = dir.File("private");
-  WriteBytes(existing, "old");
-  ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
-  WriteFileAtomically(existing, "new", "prefix: ");
-  EXPECT_EQ(ModeOf(existing), 0640u);
+// Sets the umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
 
-  const std::string fresh = dir.File("fresh");
-  WriteFileAtomically(fresh, "new", "prefix: ");
-  EXPECT_EQ(ModeOf(fresh), 0644u);
+ private:
+  mode_t old_;
+};
+
+TEST(AtomicFileTest, NewFileFollowsTheUmaskAndReplacedFileKeepsItsMode) {
+  struct Case {
+    mode_t mask;
+    mode_t new_mode;
+  };
+  for (const Case& c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+    SCOPED_TRACE(c.mask);
+    TempDir dir;
+    ScopedUmask mask(c.mask);
+    const std::string fresh = dir.File("fresh");
+    WriteFileAtomically(fresh, "new", "prefix: ");
+    EXPECT_EQ(ModeOf(fresh), c.new_mode);
+
+    const std::string existing = dir.File("existing");
+    WriteBytes(existing, "old");
+    ASSERT_EQ(chmod(existing.c_str(), 0751), 0);
+    WriteFileAtomically(existing, "new", "prefix: ");
+    EXPECT_EQ(ModeOf(existing), 0751u);
+  }
+}
+
+TEST(AtomicFileTest, SymlinkIsFollowedAndTheFileItPointsToReplaced) {
+  TempDir links;
+  TempDir real;
+  const std::string target = real.File("Varnelo.ini");
+  WriteBytes(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  // Absolute, relative and a link to a link.
+  ASSERT_EQ(symlink(target.c_str(), links.File("absolute").c_str()), 0);
+  ASSERT_EQ(symlink("absolute", links.File("relative").c_str()), 0);
+  for (const char* name : {"absolute", "relative"}) {
+    SCOPED_TRACE(name);
+    const std::string link = links.File(name);
+    WriteFileAtomically(link, std::string("via ") + name, "prefix: ");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), std::string("via ") + name);
+    EXPECT_EQ(ModeOf(target), 0640u);
+  }
+  EXPECT_EQ(real.Entries(), std::vector<std::string>{"Varnelo.ini"});
+  EXPECT_EQ(links.Entries(), (std::vector<std::string>{"absolute", "relative"}));
+
+  // A link to a file not yet there creates that file.
+  ASSERT_EQ(symlink(real.File("later").c_str(), links.File("dangling").c_str()), 0);
+  WriteFileAtomically(links.File("dangling"), "made", "prefix: ");
+  EXPECT_TRUE(std::filesystem::is_symlink(links.File("dangling")));
+  EXPECT_EQ(ReadBytes(real.File("later")), "made");
+}
+
+TEST(AtomicFileTest, LongestNameTheSystemAllowsCanBeWritten) {
+  TempDir dir;
+  for (size_t length : {249u, 255u}) {
+    const std::string target = dir.File(std::string(length, 'n'));
+    WriteFileAtomically(target, "content", "prefix: ");
+    EXPECT_EQ(ReadBytes(target), "content");
+  }
+  EXPECT_EQ(dir.Entries().size(), 2u);
 }
 
 TEST(AtomicFileTest, CommitFailureRemovesTemporaryFile) {

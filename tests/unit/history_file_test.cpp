@@ -1,11 +1,14 @@
 #include "base/history_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/stored_text.h"
 #include "temp_dir.h"
 
 namespace orvantis {
@@ -50,6 +53,29 @@ TEST(SerializeHistoryTest, EndsEveryItemWithCrLf) {
   EXPECT_EQ(SerializeHistory({"a", "", "起始页"}), "a\r\n\r\n起始页\r\n");
 }
 
+// Whatever an address holds, it is stored as one line; CR, LF and NUL are
+// what a line cannot hold, so they go.
+TEST(SerializeHistoryTest, EveryAddressStaysOneLine) {
+  struct Case {
+    std::string address;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"http://a/\r\nhttp://b/", "http://a/http://b/"},
+      {"\nhttp://a/\r", "http://a/"},
+      {std::string("http://a/\0b", 11), "http://a/b"},
+      {"\r\n", ""},
+      // A leading byte-order mark survives the reader, which removes one.
+      {"\xEF\xBB\xBFhttp://a/", "\xEF\xBB\xBFhttp://a/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const Items items{c.address, "tail"};
+    const std::string text = SerializeHistory(items);
+    EXPECT_EQ(ParseHistory(DecodeStoredText(text)), (Items{c.stored, "tail"}));
+  }
+}
+
 TEST(SerializeHistoryTest, RoundTrips) {
   for (const Items& items : {Items{}, Items{""}, Items{"", ""}, Items{"a", "", "b", ""},
                              Items{"https://例子.中国/?q=1", "about:blank"}}) {
@@ -78,6 +104,45 @@ TEST_F(HistoryFileTest, SavesUtf8WithCrLfAndLoadsBack) {
 TEST_F(HistoryFileTest, LoadsGb18030File) {
   WriteBytes(path_, Gb18030("http://例子.中国/起始页\r\nhttp://a/\r\n"));
   EXPECT_EQ(LoadHistoryFile(path_), (Items{"http://例子.中国/起始页", "http://a/"}));
+}
+
+// One stray byte must not turn the other lines into mojibake, neither when
+// read nor when written back.
+TEST_F(HistoryFileTest, MixedEncodingsAreReadLineByLineAndWrittenAsUtf8) {
+  WriteBytes(path_, "http://例子.测试/页面0\r\ncaf\xE9\r\n" + Gb18030("http://例子.中国/起始页") +
+                        "\r\nhttp://例子.测试/页面1\r\n");
+  const Items expected{"http://例子.测试/页面0", "caf\xEF\xBF\xBD", "http://例子.中国/起始页",
+                       "http://例子.测试/页面1"};
+  EXPECT_EQ(LoadHistoryFile(path_), expected);
+  SaveHistoryFile(path_, LoadHistoryFile(path_));
+  EXPECT_EQ(ReadBytes(path_),
+            "http://例子.测试/页面0\r\ncaf\xEF\xBF\xBD\r\nhttp://例子.中国/起始页\r\n"
+            "http://例子.测试/页面1\r\n");
+}
+
+TEST_F(HistoryFileTest, SymlinkedFileIsUpdatedWhereItLives) {
+  TempDir elsewhere;
+  const std::string real = elsewhere.File("history.txt");
+  WriteBytes(real, "http://old/\r\n");
+  ASSERT_EQ(symlink(real.c_str(), path_.c_str()), 0);
+  EXPECT_EQ(LoadHistoryFile(path_), Items{"http://old/"});
+  SaveHistoryFile(path_, {"http://new/", "http://old/"});
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(ReadBytes(real), "http://new/\r\nhttp://old/\r\n");
+}
+
+TEST_F(HistoryFileTest, SpecialFilesAreRefusedWithoutReading) {
+  ASSERT_EQ(mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir_.File("zero").c_str()), 0);
+  for (const std::string& path : {dir_.File("fifo"), dir_.File("zero")}) {
+    try {
+      LoadHistoryFile(path);
+      ADD_FAILURE() << "no exception for " << path;
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot open file \"" + path + "\". 这不是普通文件，不能读取");
+    }
+  }
 }
 
 TEST_F(HistoryFileTest, BytesAfterNulDoNotChangeTheEncoding) {

@@ -1,6 +1,8 @@
 #include "base/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -183,6 +185,39 @@ TEST_F(SettingsFileTest, WriteCreatesAndUpdatesFile) {
   EXPECT_EQ(ReadBytes(path_), "[Main]\r\nHome=b\r\nZoom=100\r\n");
   EXPECT_EQ(settings.ReadString("Main", "Home", ""), "b");
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Varnelo.ini"});
+}
+
+TEST_F(SettingsFileTest, SymlinkedFileIsReadAndUpdatedWhereItLives) {
+  TempDir elsewhere;
+  const std::string real = elsewhere.File("settings.ini");
+  WriteBytes(real, "[FirstPage]\r\nFirstPage=http://例子.测试/\r\n");
+  ASSERT_EQ(symlink(real.c_str(), path_.c_str()), 0);
+  SettingsFile settings(path_);
+  settings.WriteString("ScreenWidth", "Default", "2");
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(ReadBytes(real),
+            "[FirstPage]\r\nFirstPage=http://例子.测试/\r\n\r\n[ScreenWidth]\r\nDefault=2\r\n");
+  EXPECT_EQ(settings.ReadString("FirstPage", "FirstPage", ""), "http://例子.测试/");
+}
+
+// A FIFO or a device in the settings file's place reads as no settings at
+// once and is never replaced.
+TEST_F(SettingsFileTest, SpecialFileGivesDefaultsAndIsNotReplaced) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  SettingsFile settings(path_);
+  EXPECT_EQ(settings.ReadString("FirstPage", "FirstPage", "about:blank"), "about:blank");
+  EXPECT_THROW(settings.WriteString("ScreenWidth", "Default", "2"), Error);
+  EXPECT_EQ(std::filesystem::status(path_).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"Varnelo.ini"});
+}
+
+// A stray byte in one line leaves the Chinese start page readable.
+TEST_F(SettingsFileTest, StrayByteInOneLineLeavesTheOthersReadable) {
+  WriteBytes(path_, "; caf\xE9\r\n[FirstPage]\r\nFirstPage=http://例子.测试/页面\r\n");
+  SettingsFile settings(path_);
+  EXPECT_EQ(settings.ReadString("FirstPage", "FirstPage", ""), "http://例子.测试/页面");
+  settings.WriteString("ScreenWidth", "Default", "1");
+  EXPECT_EQ(settings.ReadString("FirstPage", "FirstPage", ""), "http://例子.测试/页面");
 }
 
 TEST_F(SettingsFileTest, WriteFailureGivesExactMessageAndCreatesNothing) {
