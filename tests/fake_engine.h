@@ -136,6 +136,7 @@ class FakeEngine : public Engine {
     ++refresh_count_;
     FinishLoad();
   }
+  void Stop() override {}  // loads finish at once
   std::string LocationURL() override {
     return current_ >= 0 ? visited_[size_t(current_)] : std::string();
   }

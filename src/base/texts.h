@@ -9,14 +9,12 @@ namespace orvantis::texts {
 // Captions.
 inline constexpr const char* kApplicationTitle = "Orvantis";
 
-// Main window: toolbar labels and tooltips, address row, width row, marker.
+// Main window: toolbar labels, address row, width row, marker.
 inline constexpr const char* kForwardLabel = "前进";
 inline constexpr const char* kBackLabel = "后退";
 inline constexpr const char* kHomeLabel = "起始";
-inline constexpr const char* kHomeTooltip = "浏览起始页";
 inline constexpr const char* kRefreshLabel = "刷新";
 inline constexpr const char* kCaptureLabel = "图效";
-inline constexpr const char* kCaptureTooltip = "保存为图片";
 inline constexpr const char* kAboutLabel = "关于";
 inline constexpr const char* kSetHomeMenuItem = "将当前页设置为起始页";
 inline constexpr const char* kAddressLabel = "    地址：";
@@ -24,6 +22,26 @@ inline constexpr const char* kGoLabel = "转到";
 inline constexpr const char* kWidthLabel = "模拟屏幕宽度：";
 inline constexpr const char* kCustomWidthChoice = "自定义";
 inline constexpr const char* kCentreMarker = "屏幕  |  中线";
+
+// Main window: tooltips that name the keyboard shortcuts.
+inline constexpr const char* kForwardTooltip = "前进（Alt+→）";
+inline constexpr const char* kBackTooltip = "后退（Alt+←）";
+inline constexpr const char* kHomeTooltip = "浏览起始页（Alt+Home）";
+inline constexpr const char* kRefreshTooltip = "刷新（F5、Ctrl+R）";
+inline constexpr const char* kCaptureTooltip = "保存为图片（Ctrl+Shift+S）";
+inline constexpr const char* kAddressTooltip = "输入网页地址（Ctrl+L、Alt+D、F6）";
+inline constexpr const char* kCancelCaptureTooltip = "停止保存图片（Esc）";
+
+// Main window: names read out by screen readers for controls without a
+// caption of their own.
+inline constexpr const char* kHomeMenuName = "起始页菜单";
+inline constexpr const char* kAddressFieldName = "地址";
+inline constexpr const char* kWidthChoiceName = "模拟屏幕宽度";
+inline constexpr const char* kAddressListName = "地址列表";
+inline constexpr const char* kWidthListName = "模拟屏幕宽度列表";
+inline constexpr const char* kPageViewName = "网页";
+inline constexpr const char* kBrowserAreaName = "浏览区域";
+inline constexpr const char* kCaptureProgressName = "保存图片进度";
 
 // Status text: prefix + width label + suffix.
 inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";

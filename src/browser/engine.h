@@ -47,6 +47,8 @@ class Engine {
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
   virtual void Refresh() = 0;
+  // Stops loading the page; what has arrived stays shown.
+  virtual void Stop() = 0;
   // Address of the shown page; empty when nothing is shown.
   virtual std::string LocationURL() = 0;
   // Whether an HTML document is shown (not an image, a text file or nothing).

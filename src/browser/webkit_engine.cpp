@@ -95,6 +95,7 @@ void WebKitEngine::Navigate(const std::string& address) {
 void WebKitEngine::GoBack() { webkit_web_view_go_back(view_); }
 void WebKitEngine::GoForward() { webkit_web_view_go_forward(view_); }
 void WebKitEngine::Refresh() { webkit_web_view_reload(view_); }
+void WebKitEngine::Stop() { webkit_web_view_stop_loading(view_); }
 
 std::string WebKitEngine::LocationURL() {
   const char* uri = webkit_web_view_get_uri(view_);

@@ -27,6 +27,7 @@ class WebKitEngine final : public Engine {
   void GoBack() override;
   void GoForward() override;
   void Refresh() override;
+  void Stop() override;
   std::string LocationURL() override;
   bool HasHtmlDocument() override;
   PageMetrics Measure() override;

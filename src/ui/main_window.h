@@ -23,6 +23,7 @@
 #include "base/address_list.h"
 #include "browser/webkit_engine.h"
 #include "ui/save_dialog.h"
+#include "ui/shortcuts.h"
 
 namespace orvantis {
 
@@ -79,6 +80,10 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   void ComboBox1Click();
   void WebBrowser1CommandStateChange(int command, bool enabled);
 
+  // Does what a keyboard shortcut's command does: the matching button's
+  // click when that button takes input, nothing otherwise.
+  void RunCommand(WindowCommand command);
+
   // Gives the browser area `width` pixels, lets the window lay itself out
   // again and shows the width in the status text.
   void ApplySimulatedWidth(int width, const std::string& label);
@@ -125,9 +130,13 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;
+  // The window's shortcuts come before the focused control's keys.
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void BuildLayout();
+  void NameControls();
+  void FocusAddressField();
   void ConnectHandlers();
   void SetStatusText(const std::string& text);
   void SelectWidthChoiceQuietly(int index);

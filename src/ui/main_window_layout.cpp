@@ -1,5 +1,6 @@
 // The main window's controls and their arrangement.
 #include <gtkmm/image.h>
+#include <gtkmm/togglebutton.h>
 
 #include "base/startup_settings.h"
 #include "base/texts.h"
@@ -61,10 +62,11 @@ void TForm1::BuildLayout() {
   move(193, 84);
 
   // First row: the command buttons, forward before back.
-  SetUpToolButton(BtnPrior, "go-next-symbolic", texts::kForwardLabel, texts::kForwardLabel);
-  SetUpToolButton(BtnBack, "go-previous-symbolic", texts::kBackLabel, texts::kBackLabel);
+  SetUpToolButton(BtnPrior, "go-next-symbolic", texts::kForwardLabel, texts::kForwardTooltip);
+  SetUpToolButton(BtnBack, "go-previous-symbolic", texts::kBackLabel, texts::kBackTooltip);
   SetUpToolButton(BtnHome, "go-home-symbolic", texts::kHomeLabel, texts::kHomeTooltip);
-  SetUpToolButton(ToolButton5, "view-refresh-symbolic", texts::kRefreshLabel, nullptr);
+  SetUpToolButton(ToolButton5, "view-refresh-symbolic", texts::kRefreshLabel,
+                  texts::kRefreshTooltip);
   SetUpToolButton(BtnToPic, "camera-photo-symbolic", texts::kCaptureLabel, texts::kCaptureTooltip);
   SetUpToolButton(ToolButton1, "help-about-symbolic", texts::kAboutLabel, nullptr);
   BtnPrior.set_sensitive(false);
@@ -96,6 +98,7 @@ void TForm1::BuildLayout() {
   CmbURL.set_hexpand(false);
   CmbURL.get_entry()->set_width_chars(40);
   CmbURL.get_entry()->set_activates_default(true);
+  CmbURL.get_entry()->set_tooltip_text(texts::kAddressTooltip);
   Button2.set_label(texts::kGoLabel);
   Button2.set_can_default(true);
   Label3.set_text(texts::kWidthLabel);
@@ -141,8 +144,52 @@ void TForm1::BuildLayout() {
   main_box_.pack_end(StatusBar1, Gtk::PACK_SHRINK);
   add(main_box_);
 
+  NameControls();
   Button2.grab_default();
   main_box_.show_all();  // the window itself is shown once start-up has run
+}
+
+namespace {
+
+// The first descendant of `parent` (internal children included) of type T.
+template <typename T>
+T* FindInside(Gtk::Widget& parent) {
+  T* found = nullptr;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&parent)) {
+    gtk_container_forall(
+        container->gobj(),
+        [](GtkWidget* child, gpointer data) {
+          T*& result = *static_cast<T**>(data);
+          if (result) return;
+          Gtk::Widget* widget = Glib::wrap(child);
+          result = dynamic_cast<T*>(widget);
+          if (!result) result = FindInside<T>(*widget);
+        },
+        &found);
+  }
+  return found;
+}
+
+void SetAccessibleName(Gtk::Widget* widget, const char* name) {
+  if (widget) widget->get_accessible()->set_name(name);
+}
+
+}  // namespace
+
+void TForm1::NameControls() {
+  // The toolkit calls the start page's arrow "Menu", and gives the
+  // drop-down buttons and the page no name at all.
+  BtnHome.set_arrow_tooltip_text(texts::kHomeMenuName);
+  SetAccessibleName(FindInside<Gtk::ToggleButton>(BtnHome), texts::kHomeMenuName);
+  Label2.set_mnemonic_widget(*CmbURL.get_entry());
+  Label3.set_mnemonic_widget(ComboBox1);
+  SetAccessibleName(CmbURL.get_entry(), texts::kAddressFieldName);
+  SetAccessibleName(&CmbURL, texts::kAddressFieldName);
+  SetAccessibleName(&ComboBox1, texts::kWidthChoiceName);
+  SetAccessibleName(FindInside<Gtk::ToggleButton>(CmbURL), texts::kAddressListName);
+  SetAccessibleName(FindInside<Gtk::ToggleButton>(ComboBox1), texts::kWidthListName);
+  SetAccessibleName(&WebBrowser1.widget(), texts::kPageViewName);
+  SetAccessibleName(&page_scroller_, texts::kBrowserAreaName);
 }
 
 }  // namespace orvantis

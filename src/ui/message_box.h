@@ -9,10 +9,12 @@
 namespace orvantis {
 
 // Modal message box owned by `owner`, captioned with the application title,
-// with only an OK button. Returns when the user has answered it.
+// with the information icon and only a "确定" button. Returns when the user
+// has answered it.
 void ShowInformation(Gtk::Window& owner, const std::string& text);
 
-// The general error report: the error icon and the failure's text under the
+// The general error report: the error icon, the "确定" button and the
+// failure's text under the
 // full-stop rule. Every handler's failure ends up here.
 void ShowErrorReport(Gtk::Window& owner, const std::string& failure_text);
 
