@@ -47,6 +47,39 @@ inline constexpr const char* kCaptureProgressName = "保存图片进度";
 inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";
 inline constexpr const char* kStatusTextSuffix = "像素";
 
+// The page shown when a page cannot be loaded: title and headings, then the
+// reason, one of those below.
+inline constexpr const char* kLoadErrorTitle = "无法打开网页";
+inline constexpr const char* kLoadErrorAddress = "地址：";
+inline constexpr const char* kLoadErrorReason = "原因：";
+inline constexpr const char* kLoadErrorRetry = "重试";
+inline constexpr const char* kLoadErrorDetail = "技术信息：";
+inline constexpr const char* kLoadFailedHostNotFound =
+    "找不到服务器：无法解析这个域名。请检查地址是否拼写正确，以及网络是否已连接。";
+inline constexpr const char* kLoadFailedRefused =
+    "服务器拒绝了连接：这个地址上没有正在运行的网站服务。";
+inline constexpr const char* kLoadFailedTimedOut = "连接超时：服务器在规定时间内没有响应。";
+inline constexpr const char* kLoadFailedNoNetwork = "网络不可用：请检查网络连接。";
+inline constexpr const char* kLoadFailedConnectionLost = "连接意外中断，网页没有完整收到。";
+inline constexpr const char* kLoadFailedTls = "无法与服务器建立安全连接。";
+inline constexpr const char* kLoadFailedCertificate =
+    "网站的安全证书无法验证。为保护您的信息，网页没有打开。";
+inline constexpr const char* kLoadFailedFileMissing = "文件不存在。";
+inline constexpr const char* kLoadFailedUnknownScheme = "不支持这种类型的地址。";
+inline constexpr const char* kLoadFailedCannotShow = "无法显示这种类型的内容。";
+inline constexpr const char* kLoadFailedRestrictedPort = "出于安全原因，不允许访问这个端口。";
+inline constexpr const char* kLoadFailedTooManyRedirects = "网页重定向次数过多。";
+inline constexpr const char* kLoadFailedOther = "网页无法加载。";
+// What is wrong with a certificate, joined with kListSeparator.
+inline constexpr const char* kCertificateUnknownIssuer = "颁发机构不受信任";
+inline constexpr const char* kCertificateWrongSite = "证书与网站名称不符";
+inline constexpr const char* kCertificateNotYetValid = "证书尚未生效";
+inline constexpr const char* kCertificateExpired = "证书已过期";
+inline constexpr const char* kCertificateRevoked = "证书已被吊销";
+inline constexpr const char* kCertificateInsecure = "证书使用了不安全的算法";
+inline constexpr const char* kCertificateInvalid = "证书无效";
+inline constexpr const char* kListSeparator = "、";
+
 // Dialog buttons and titles.
 inline constexpr const char* kOkButton = "确定";
 inline constexpr const char* kCancelButton = "取消";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/load_error_page.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "browser/engine_wait.h"
+#include "browser/load_failure.h"
 #include "browser/snapshot_pixels.h"
 
 namespace orvantis {
@@ -42,6 +44,14 @@ std::vector<int> ParseIntegers(const std::string& text, size_t count) {
   throw Error(what + reason);
 }
 
+// Shows the program's page in place of one that failed. It takes the failed
+// address in the history, so back, forward and reload behave as for any page.
+void ShowLoadError(WebKitWebView* view, const char* address, const std::string& reason,
+                   const std::string& detail) {
+  const std::string page = LoadErrorPage(address ? address : "", reason, detail);
+  webkit_web_view_load_alternate_html(view, page.c_str(), address, nullptr);
+}
+
 }  // namespace
 
 void EnableWebProcessSandbox() {
@@ -66,6 +76,25 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed",
                    G_CALLBACK(+[](WebKitBackForwardList*, gpointer, gpointer, gpointer self) {
                      static_cast<WebKitEngine*>(self)->RaiseCommandStates();
+                   }),
+                   this);
+  // A page a server sends, an error page included, is shown as it is; these
+  // are loads that brought no page at all.
+  g_signal_connect(view_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent, gchar* address,
+                                  GError* error, gpointer) -> gboolean {
+                     const std::optional<std::string> reason = LoadFailureReason(error);
+                     if (!reason) return FALSE;
+                     ShowLoadError(view, address, *reason, error ? error->message : "");
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(view_, "load-failed-with-tls-errors",
+                   G_CALLBACK(+[](WebKitWebView* view, gchar* address, GTlsCertificate*,
+                                  GTlsCertificateFlags problems, gpointer) -> gboolean {
+                     ShowLoadError(view, address, texts::kLoadFailedCertificate,
+                                   CertificateProblems(problems));
+                     return TRUE;
                    }),
                    this);
   g_signal_connect(

@@ -1,0 +1,89 @@
+// Pages that cannot be loaded: the program's Chinese page in their place,
+// with back, forward and retry working as for any page.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/texts.h"
+#include "integration/gui_harness.h"
+#include "integration/local_server.h"
+
+namespace orvantis::testing {
+namespace {
+
+std::string Title(TForm1& form) { return form.engine().EvaluateScript("document.title"); }
+std::string BodyText(TForm1& form) {
+  return form.engine().EvaluateScript("document.body ? document.body.innerText : ''");
+}
+
+struct StartPage {
+  StartPage() {
+    WriteBytes(dir.File("one.html"), "<title>one</title><p>one</p>");
+    WriteBytes(config.File("Varnelo.ini"),
+               "[FirstPage]\r\nFirstPage=" + FileUri(dir.File("one.html")) + "\r\n");
+  }
+  TempDir dir;
+  TempDir config;
+};
+
+bool ShowsTitle(TForm1& form, const std::string& title) {
+  return RunUntil([&] { return Title(form) == title; });
+}
+
+TEST(LoadError, RefusedConnectionShowsTheChinesePageAndTheHistoryStaysWhole) {
+  StartPage setup;
+  RunningForm form(setup.config.path());
+  const std::string one = FileUri(setup.dir.File("one.html"));
+  const std::string address = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a?b=1";
+  MessageBoxRecorder boxes;
+  form->engine().Navigate(address);
+  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle)) << BodyText(form.form());
+  const std::string body = BodyText(form.form());
+  EXPECT_NE(body.find(address), std::string::npos) << body;
+  EXPECT_NE(body.find(texts::kLoadFailedRefused), std::string::npos) << body;
+  EXPECT_EQ(form->engine().LocationURL(), address);
+  EXPECT_TRUE(form->engine().HasHtmlDocument()) << "the page can be captured";
+  EXPECT_TRUE(boxes.texts().empty());
+
+  // Back returns to the page before; forward tries the address again.
+  ASSERT_TRUE(RunUntil([&] { return form->BtnBack.is_sensitive(); }));
+  g_signal_emit_by_name(form->BtnBack.gobj(), "clicked");
+  ASSERT_TRUE(ShowsTitle(form.form(), "one"));
+  EXPECT_EQ(form->engine().LocationURL(), one);
+  ASSERT_TRUE(RunUntil([&] { return form->BtnPrior.is_sensitive(); }));
+  g_signal_emit_by_name(form->BtnPrior.gobj(), "clicked");
+  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle));
+  EXPECT_EQ(form->engine().LocationURL(), address);
+  EXPECT_FALSE(form->BtnPrior.is_sensitive());
+}
+
+// Once the server is there, the page's retry link loads the address.
+TEST(LoadError, RetryLinkLoadsTheAddressOnceItAnswers) {
+  StartPage setup;
+  RunningForm form(setup.config.path());
+  const guint16 port = ClosedPort();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page";
+  form->engine().Navigate(address);
+  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle));
+  LocalServer server(
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<title>answered</title><p>here</p>", port);
+  form->engine().EvaluateScript("document.querySelector('a').click()");
+  ASSERT_TRUE(ShowsTitle(form.form(), "answered"));
+  EXPECT_EQ(form->engine().LocationURL(), address);
+  EXPECT_EQ(server.requests(), 1);
+}
+
+// A server's own error page is a page like any other.
+TEST(LoadError, ServersErrorPageIsShownAsSent) {
+  StartPage setup;
+  RunningForm form(setup.config.path());
+  LocalServer server(
+      "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n"
+      "<title>server's own</title><p>no such page</p>");
+  form->engine().Navigate(server.Address("/missing"));
+  ASSERT_TRUE(ShowsTitle(form.form(), "server's own"));
+  EXPECT_EQ(BodyText(form.form()), "no such page");
+}
+
+}  // namespace
+}  // namespace orvantis::testing
