@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_BUILD_TESTS=ON -DORVANTIS_BUILD_BENCH=ON
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_BUILD_TESTS=ON -DORVANTIS_BUILD_BENCH=ON \
+  -DORVANTIS_WARNINGS_AS_ERRORS=ON
 cmake --build build-test -j"$(nproc)"
 
 # The integration tests need an X server; the accessibility bus is not wanted.

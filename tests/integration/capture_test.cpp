@@ -393,7 +393,7 @@ TEST_P(CaptureMode, JpegIsBaselineOfThePageSizeAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(CaptureModes, CaptureMode,
                          ::testing::Values(ModeCase{"Standards", true}, ModeCase{"Quirks", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct SizeCase {
   const char* name;
@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"WiderButShorterThanTheView", 1400, {3000, 500, true}},
                       // Odd sizes cut the last cells and pad the BMP rows.
                       SizeCase{"OddSizes", 1024, {1799, 2001, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class CaptureWidth : public Capture, public ::testing::WithParamInterface<int> {};
 
@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaptureFilters, CaptureFormat,
     ::testing::Values(FormatCase{"BmpNameUnderJpegFilter", "x.bmp", kJpegFilter, "\xFF\xD8"},
                       FormatCase{"JpgNameUnderBmpFilter", "x.jpg", kBmpFilter, "BM"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Capture, NameWithoutExtensionGetsTheFiltersOne) {
   SetWidth(1400);

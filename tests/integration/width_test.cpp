@@ -28,8 +28,9 @@ void SendKey(Gtk::Window& window, guint keyval, guint state = 0) {
   if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
                                         &count) &&
       count > 0) {
-    keycode = keys[0].keycode;
-    group = keys[0].group;
+    // X key codes fit 8 bits and groups count from 0 to 3.
+    keycode = guint16(keys[0].keycode);
+    group = guint8(keys[0].group);
   }
   g_free(keys);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {

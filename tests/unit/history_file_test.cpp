@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"NulFirst", std::string("\0a\r\n", 4), {}},
                       ParseCase{
                           "ChineseAddress", "https://例子.中国/页\r\n", {"https://例子.中国/页"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SerializeHistoryTest, EndsEveryItemWithCrLf) {
   EXPECT_EQ(SerializeHistory({}), "");

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MixedEndings", "[s]\r\nj=1\rk=a\nl=2", "s", "k", "a"},
         ReadCase{"LastLineWithoutBreak", "[s]\r\nk=a", "s", "k", "a"},
         ReadCase{"ChineseNamesAndValue", "[设置]\r\n主页=起始页\r\n", "设置", "主页", "起始页"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct WriteCase {
   const char* name;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[a]\r\nx=pqrs\r\n"},
         WriteCase{"LineBreaksCannotAddASection", "", "a", "x", "1\r\n[b]\r\ny=2",
                   "[a]\r\nx=1[b]y=2\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(IniDocumentTest, LongValueIsWrittenWholeAndReadCut) {
   const std::string ascii(3000, 'v');

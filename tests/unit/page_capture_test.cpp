@@ -23,7 +23,7 @@ using testing::PixelAt;
 
 using Options = FakeEngine::Options;
 
-// Compares every pixel with the page pattern; returns the first difference.
+// Fails for each scroll position the capture drew more than once.
 void ExpectNoRepeatedDraws(const FakeEngine& engine) {
   std::set<std::pair<int, int>> positions;
   for (const ScrollPosition& at : engine.draws()) {
@@ -32,6 +32,8 @@ void ExpectNoRepeatedDraws(const FakeEngine& engine) {
   }
 }
 
+// Compares every pixel with the page pattern; describes the first
+// difference, or gives "" when there is none.
 std::string FirstMismatch(const Bitmap24& page) {
   for (int y = 0; y < page.height(); ++y) {
     for (int x = 0; x < page.width(); ++x) {
@@ -129,9 +131,9 @@ TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
   EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases), [](const auto& test) {
   std::string name;
-  for (const char* p = info.param.name; *p; ++p) {
+  for (const char* p = test.param.name; *p; ++p) {
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   }
   return name;

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "http://例子.测试/页面0\r\ncaf\xEF\xBF\xBD\r\n页面1"},
         DecodeCase{"Gb18030LineAmongUtf8", "起始页\n\xC6\xF0\xCA\xBC\r页", "起始页\n起始\r页"},
         DecodeCase{"LineBreaksKept", "\r\n\r\n\xC6\xF0\n\n", "\r\n\r\n起\n\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DecodeStoredTextTest, RoundTripsConvertedChineseText) {
   const std::string text = "[设置]\r\n主页=https://例子.中国/页面?查询=值\r\n";
