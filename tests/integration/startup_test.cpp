@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadHistoryFile,
                                                [](const std::string& path) {
                                                  ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
                                                }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Startup, FifoAsSettingsFileGivesTheDefaultsAtOnce) {
   TempDir config;
