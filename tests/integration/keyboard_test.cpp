@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlRWithCapsLock", GDK_KEY_R, GDK_CONTROL_MASK | GDK_LOCK_MASK, "refresh"},
         KeyCase{"AltHome", GDK_KEY_Home, GDK_MOD1_MASK, "home"},
         KeyCase{"CtrlShiftS", GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK, "capture"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Keys that are no shortcut still reach the focused control, and a
 // shortcut's key with other modifiers is no shortcut.
