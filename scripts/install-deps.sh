@@ -8,6 +8,7 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libjpeg62-turbo-dev
   googletest libgtest-dev
   xvfb xauth
+  desktop-file-utils appstream
   fonts-noto-cjk adwaita-icon-theme
 )
 packages+=("$@")

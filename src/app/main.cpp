@@ -3,6 +3,7 @@
 #include <gtkmm/application.h>
 
 #include "base/config_paths.h"
+#include "base/program_files.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
 #include "browser/webkit_engine.h"
@@ -10,7 +11,8 @@
 #include "ui/width_dialog.h"
 
 int main(int argc, char** argv) {
-  auto application = Gtk::Application::create("org.orvantis.Orvantis", Gio::APPLICATION_NON_UNIQUE);
+  auto application =
+      Gtk::Application::create(orvantis::kApplicationId, Gio::APPLICATION_NON_UNIQUE);
   Glib::set_application_name(orvantis::texts::kApplicationTitle);
   // The entry takes no arguments: a stray one must not become a file to open.
   argc = 1;

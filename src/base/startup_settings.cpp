@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "base/config_paths.h"
+#include "base/program_files.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -44,30 +44,12 @@ void WriteStartPage(const SettingsFile& settings, const std::string& address) {
 }
 
 std::string BuiltinAddress() {
-  // Next to an installed program, or next to the binary in a build tree.
-  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  std::string exe_dir;
-  if (exe) {
-    gchar* dir = g_path_get_dirname(exe);
-    exe_dir = dir;
-    g_free(dir);
-    g_free(exe);
-  }
-  std::string candidates[] = {
-      BuildPath(exe_dir, "share/orvantis/about.html"),
-      BuildPath(exe_dir, "../share/orvantis/about.html"),
-  };
-  for (const std::string& path : candidates) {
-    if (!exe_dir.empty() && FileExists(path)) {
-      gchar* canonical = g_canonicalize_filename(path.c_str(), nullptr);
-      gchar* uri = g_filename_to_uri(canonical, nullptr, nullptr);
-      std::string address = uri ? uri : "";
-      g_free(uri);
-      g_free(canonical);
-      if (!address.empty()) return address;
-    }
-  }
-  return "about:blank";
+  const std::string path = ProgramDataPath("orvantis/about.html");
+  if (path.empty() || !FileExists(path)) return "about:blank";
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  const std::string address = uri ? uri : "about:blank";
+  g_free(uri);
+  return address;
 }
 
 }  // namespace orvantis

@@ -136,6 +136,7 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
  private:
   void BuildLayout();
   void NameControls();
+  void SetUpIcon();
   void FocusAddressField();
   void ConnectHandlers();
   void SetStatusText(const std::string& text);

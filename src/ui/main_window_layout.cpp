@@ -1,7 +1,11 @@
 // The main window's controls and their arrangement.
+#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/togglebutton.h>
 
+#include <algorithm>
+
+#include "base/program_files.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
 #include "ui/main_window.h"
@@ -56,8 +60,23 @@ void MarkerLabel::get_preferred_height_for_width_vfunc(int, int& minimum, int& n
   minimum = natural = kMarkerHeight;
 }
 
+void TForm1::SetUpIcon() {
+  // In a build tree the icon lies beside the binary, where the desktop's
+  // icon theme does not look.
+  const std::string icons = ProgramDataPath("icons");
+  auto theme = Gtk::IconTheme::get_default();
+  const std::vector<Glib::ustring> searched = theme->get_search_path();
+  if (!icons.empty() && std::find(searched.begin(), searched.end(), icons) == searched.end()) {
+    theme->prepend_search_path(icons);
+  }
+  // Dialogs take the default; the window its own.
+  Gtk::Window::set_default_icon_name(kApplicationId);
+  set_icon_name(kApplicationId);
+}
+
 void TForm1::BuildLayout() {
   set_title(texts::kApplicationTitle);
+  SetUpIcon();
   set_default_size(kDesignedWidth, kDesignedHeight);
   move(193, 84);
 

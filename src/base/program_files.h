@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace orvantis {
+
+// The program's name towards the desktop: its application id, the name of
+// its icon, desktop entry and metainfo file.
+inline constexpr const char* kApplicationId = "org.orvantis.Orvantis";
+
+// The path of `relative` in the program's data folder ("share"): beside the
+// binary in a build tree, or ../share beside it in an installed tree. Empty
+// when neither exists.
+std::string ProgramDataPath(const char* relative);
+
+}  // namespace orvantis
