@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/config_paths.h"
+#include "base/glib_string.h"
 #include "base/history_file.h"
 #include "base/startup_settings.h"
 #include "browser/webkit_engine.h"
@@ -33,10 +34,7 @@ double NowMs() {
 }
 
 std::string MakeTempDir() {
-  gchar* dir = g_dir_make_tmp("orvantis-bench-XXXXXX", nullptr);
-  std::string path = dir;
-  g_free(dir);
-  return path;
+  return orvantis::TakeGlibString(g_dir_make_tmp("orvantis-bench-XXXXXX", nullptr));
 }
 
 // Child modes print the steady-clock time of the first load-finished.

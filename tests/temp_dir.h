@@ -10,17 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/glib_string.h"
+
 namespace orvantis::testing {
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the test ends.
 class TempDir {
  public:
-  TempDir() {
-    gchar* path = g_dir_make_tmp("orvantis-test-XXXXXX", nullptr);
-    path_ = path != nullptr ? path : "";
-    g_free(path);
-  }
+  TempDir() { path_ = TakeGlibString(g_dir_make_tmp("orvantis-test-XXXXXX", nullptr)); }
   ~TempDir() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
@@ -59,11 +57,9 @@ inline std::string ReadBytes(const std::string& path) {
 // `utf8` in GB18030, the encoding of files made on the original platform.
 inline std::string Gb18030(std::string_view utf8) {
   gsize written = 0;
-  gchar* bytes = g_convert(utf8.data(), static_cast<gssize>(utf8.size()), "GB18030", "UTF-8",
-                           nullptr, &written, nullptr);
-  std::string result(bytes != nullptr ? bytes : "", written);
-  g_free(bytes);
-  return result;
+  const GlibString bytes(g_convert(utf8.data(), static_cast<gssize>(utf8.size()), "GB18030",
+                                   "UTF-8", nullptr, &written, nullptr));
+  return bytes ? std::string(bytes.get(), written) : std::string();
 }
 
 }  // namespace orvantis::testing

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/file_checks.h"
+#include "base/glib_string.h"
 #include "base/text_values.h"
 
 namespace orvantis {
@@ -15,10 +17,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "localhost:8080/x" parses as the scheme "localhost"; a colon followed by a
 // port number means a host instead.
 bool HasScheme(const std::string& text) {
-  gchar* scheme = g_uri_parse_scheme(text.c_str());
+  const GlibString scheme(g_uri_parse_scheme(text.c_str()));
   if (!scheme) return false;
-  const size_t after_colon = strlen(scheme) + 1;
-  g_free(scheme);
+  const size_t after_colon = strlen(scheme.get()) + 1;
   size_t end = after_colon;
   while (end < text.size() && IsDigit(text[end])) ++end;
   const bool port_follows = end > after_colon && (end == text.size() || text[end] == '/' ||
@@ -29,13 +30,8 @@ bool HasScheme(const std::string& text) {
 std::string ExistingFileAddress(const std::string& path) {
   // Only absolute paths: a bare name like "example.com" is a host, even when
   // the working folder happens to hold a file of that name.
-  if (!g_path_is_absolute(path.c_str()) || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
-    return "";
-  }
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string address = uri ? uri : "";
-  g_free(uri);
-  return address;
+  if (!g_path_is_absolute(path.c_str()) || !PathExists(path)) return "";
+  return TakeGlibString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
 }
 
 }  // namespace

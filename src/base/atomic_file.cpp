@@ -10,6 +10,7 @@
 
 #include "base/config_paths.h"
 #include "base/error.h"
+#include "base/glib_string.h"
 
 namespace orvantis {
 
@@ -23,10 +24,7 @@ constexpr int kMaxLinkDepth = 40;
 constexpr const char* kTemporaryName = ".orvantis-XXXXXX";
 
 std::string DirectoryOf(const std::string& path) {
-  gchar* directory = g_path_get_dirname(path.c_str());
-  std::string result(directory);
-  g_free(directory);
-  return result;
+  return TakeGlibString(g_path_get_dirname(path.c_str()));
 }
 
 // Makes the rename itself durable. Failing here loses nothing already
@@ -43,16 +41,10 @@ void SyncDirectory(const std::string& directory) {
 std::string FollowSymlinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    gchar* target = g_file_read_link(current.c_str(), nullptr);
-    if (target == nullptr) break;
-    if (g_path_is_absolute(target)) {
-      current = target;
-    } else {
-      gchar* joined = g_build_filename(DirectoryOf(current).c_str(), target, nullptr);
-      current = joined;
-      g_free(joined);
-    }
-    g_free(target);
+    const GlibString target(g_file_read_link(current.c_str(), nullptr));
+    if (!target) break;
+    current = g_path_is_absolute(target.get()) ? std::string(target.get())
+                                               : BuildPath(DirectoryOf(current), target.get());
   }
   return current;
 }

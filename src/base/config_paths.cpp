@@ -3,13 +3,12 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "base/glib_string.h"
+
 namespace orvantis {
 
 std::string BuildPath(const std::string& directory, const char* name) {
-  gchar* path = g_build_filename(directory.c_str(), name, nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
+  return TakeGlibString(g_build_filename(directory.c_str(), name, nullptr));
 }
 
 std::string DefaultConfigDirectory() {

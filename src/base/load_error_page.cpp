@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "base/glib_string.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -10,10 +11,7 @@ namespace {
 
 // Text made safe inside an element and inside a quoted attribute.
 std::string Escaped(const std::string& text) {
-  gchar* escaped = g_markup_escape_text(text.c_str(), -1);
-  std::string result(escaped);
-  g_free(escaped);
-  return result;
+  return TakeGlibString(g_markup_escape_text(text.c_str(), -1));
 }
 
 constexpr const char* kStyle =

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/file_checks.h"
+#include "base/glib_string.h"
 #include "base/program_files.h"
 #include "base/texts.h"
 
@@ -13,10 +15,6 @@ constexpr const char* kFirstPageSection = "FirstPage";
 constexpr const char* kFirstPageKey = "FirstPage";
 constexpr const char* kWidthSection = "ScreenWidth";
 constexpr const char* kWidthKey = "Default";
-
-bool FileExists(const std::string& path) {
-  return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
-}
 
 }  // namespace
 
@@ -45,11 +43,9 @@ void WriteStartPage(const SettingsFile& settings, const std::string& address) {
 
 std::string BuiltinAddress() {
   const std::string path = ProgramDataPath("orvantis/about.html");
-  if (path.empty() || !FileExists(path)) return "about:blank";
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  const std::string address = uri ? uri : "about:blank";
-  g_free(uri);
-  return address;
+  if (path.empty() || !IsRegularFile(path)) return "about:blank";
+  const std::string address = TakeGlibString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return address.empty() ? "about:blank" : address;
 }
 
 }  // namespace orvantis

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/glib_string.h"
 #include "base/load_error_page.h"
 #include "base/text_values.h"
 #include "base/texts.h"
@@ -140,9 +141,7 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
   if (!value) ThrowEngineFailure(texts::kScriptFailed, error);
-  gchar* text = jsc_value_to_string(value);
-  std::string answer = text ? text : "";
-  g_free(text);
+  std::string answer = TakeGlibString(jsc_value_to_string(value));
   g_object_unref(value);
   return answer;
 }

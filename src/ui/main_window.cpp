@@ -2,11 +2,11 @@
 
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
-#include <glib.h>
 #include <gtkmm/liststore.h>
 
 #include "base/config_paths.h"
 #include "base/error.h"
+#include "base/file_checks.h"
 #include "base/history_file.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
@@ -16,12 +16,6 @@
 #include "ui/width_dialog.h"
 
 namespace orvantis {
-
-namespace {
-
-bool FileExists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
-
-}  // namespace
 
 TForm1::TForm1(std::string config_directory)
     : config_directory_(std::move(config_directory)),
@@ -69,7 +63,7 @@ void TForm1::FormCreate() {
     start_page_ = choices.start_page;
     SelectWidthChoiceQuietly(choices.width_index);
     NavigateToUserAddress(WebBrowser1, start_page_);
-    if (FileExists(history_path_)) {
+    if (PathExists(history_path_)) {
       addresses_.Assign(LoadHistoryFile(history_path_));
       ShowAddresses(CmbURL, addresses_);
     }
@@ -87,7 +81,7 @@ bool TForm1::FormClose() {
     std::vector<std::string> addresses = addresses_.ToVector();
     if (history_loaded_) {
       SaveHistoryFile(history_path_, addresses);
-    } else if (FileExists(history_path_)) {
+    } else if (PathExists(history_path_)) {
       // Start-up never read the stored addresses; keep them behind this
       // run's. If they still cannot be read, leave the file alone.
       try {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/glib_string.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -22,10 +23,7 @@ constexpr std::array<FilterEntry, 2> kFilters = {{
 }};
 
 bool HasExtension(const std::string& path) {
-  gchar* base = g_path_get_basename(path.c_str());
-  const bool has_dot = std::string(base).find('.') != std::string::npos;
-  g_free(base);
-  return has_dot;
+  return TakeGlibString(g_path_get_basename(path.c_str())).find('.') != std::string::npos;
 }
 
 }  // namespace
@@ -48,12 +46,8 @@ bool SaveDialog::Execute(Gtk::Window& owner) {
   dialog.set_filter(filters[size_t(filter_index_ - 1)]);
 
   if (!file_name_.empty()) {
-    gchar* folder = g_path_get_dirname(file_name_.c_str());
-    gchar* base = g_path_get_basename(file_name_.c_str());
-    dialog.set_current_folder(folder);
-    dialog.set_current_name(base);
-    g_free(folder);
-    g_free(base);
+    dialog.set_current_folder(TakeGlibString(g_path_get_dirname(file_name_.c_str())));
+    dialog.set_current_name(TakeGlibString(g_path_get_basename(file_name_.c_str())));
   }
 
   if (g_save_dialog_shown) {

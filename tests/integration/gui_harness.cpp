@@ -5,17 +5,16 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
+#include "base/file_checks.h"
+#include "base/glib_string.h"
 #include "ui/message_box.h"
 
 namespace orvantis::testing {
 
-bool Exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+bool Exists(const std::string& path) { return PathExists(path); }
 
 std::string FileUri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string result = uri ? uri : "";
-  g_free(uri);
-  return result;
+  return TakeGlibString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
 }
 
 bool RunUntil(const std::function<bool()>& done, int timeout_ms) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/glib_string.h"
 #include "temp_dir.h"
 
 namespace orvantis {
@@ -78,9 +79,7 @@ TEST(AddressToLoadTest, ExistingAbsolutePathBecomesItsFileAddress) {
   testing::TempDir dir;
   const std::string page = dir.File("page one.html");
   testing::WriteBytes(page, "<p>x</p>");
-  gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
-  const std::string expected = uri;
-  g_free(uri);
+  const std::string expected = TakeGlibString(g_filename_to_uri(page.c_str(), nullptr, nullptr));
   EXPECT_EQ(AddressToLoad(page), expected);
   EXPECT_EQ(AddressToLoad("  " + page + " "), expected);
   EXPECT_EQ(expected.rfind("file:///", 0), 0u);
