@@ -1,18 +1,28 @@
-// Figures of the whole-page capture on the real engine, printed, not
-// asserted: generated pages 1,800 px wide and 3,000, 20,000 and 60,000 px
-// tall, at simulated widths 1024 and 1400, saved as BMP and as JPEG. For
-// each: wall time of the capture and of the save, tiles drawn, time per
-// tile, peak resident memory of this process and of the web process, and
-// the engine's own full-document snapshot of the same page as the reference
-// where its surface allows (up to 32,767 px).
+// Figures of the whole-page capture to a file on the real engine, printed,
+// not asserted. Generated pages at a simulated width of 1024: 1,800 px wide
+// and 3,000 and 60,000 px tall, and as wide as the view and 1,000,000 px
+// tall (a BMP of 1,800 px by a million rows would pass 4 GB), saved as BMP,
+// PNG and JPEG where the format holds them.
 //
-// Run: NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/capture_bench
+// Each capture runs in a fresh process of its own, so its peak memory is
+// its own and not what an earlier capture left behind. For each: the time
+// from the start of the capture to the file closed (renamed into place),
+// against the time spent waiting for the engine's scrolls and tile draws in
+// the same run (the floor of a capture that writes while it draws); the
+// peak resident memory of the program's process during the capture and of
+// its web process; the machine's load before and after.
+//
+// Run: NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/capture_bench [runs]
 #include <dirent.h>
+#include <glib.h>
 #include <gtkmm/main.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,13 +46,20 @@ using orvantis::ScrollPosition;
 using orvantis::WebKitEngine;
 using Clock = std::chrono::steady_clock;
 
-// The engine's surface limit per side, past which it cannot draw the whole
-// document at once.
-constexpr int kSurfaceLimit = 32767;
 constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kSimulatedWidth = 1024;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0;
+  in >> one >> five;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f/%.2f", one, five);
+  return text;
 }
 
 // Passes everything to the real engine, counting the drawn tiles and the
@@ -132,206 +149,209 @@ std::vector<int> WebProcesses() {
   return found;
 }
 
-// Peak resident set since the last reset, in bytes (0 when unreadable).
-double PeakResident(int pid) {
+// A field of /proc/<pid>/status in bytes (0 when unreadable).
+double StatusBytes(int pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024.0;
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) * 1024.0;
   }
   return 0;
 }
 
+// Makes the peak resident set start again from the current one.
 void ResetPeak(int pid) {
   std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
   clear << "5";
 }
 
-struct Peaks {
-  double own = 0;
-  double web = 0;  // the largest web process
+// -- One capture, in a process of its own.
+
+struct Result {
+  bool ok = false;
+  std::string failure;
+  int tiles = 0;
+  double total_ms = 0;  // start of the capture to the file closed
+  double scroll_ms = 0;
+  double draw_ms = 0;
+  double own_before = 0;  // resident set when the capture started
+  double own_peak = 0;    // peak resident set during the capture
+  double web_peak = 0;
+  double file_bytes = 0;
+  std::string load_before;
+  std::string load_after;
 };
 
-void ResetPeaks() {
+// Prints the result as one line the parent reads back.
+int RunOne(int argc, char** argv) {
+  const std::string page_file = argv[2];
+  const ImageFormat format = ImageFormat(std::atoi(argv[3]));
+  const std::string out_file = argv[4];
+  Gtk::Main kit(argc, argv);
+  orvantis::EnableWebProcessSandbox();
+  using namespace orvantis::testing;
+  TempDir config;
+  RunningForm running(config.path());
+  WebKitEngine& engine = running->engine();
+  running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
+  RunUntil([&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
+  engine.Navigate(FileUri(page_file));
+  if (!running.WaitForLoad(600000)) {
+    std::printf("FAILED page did not load\n");
+    return 1;
+  }
+  // One draw first, so the capture does not pay for the first paint.
+  engine.DrawVisible();
+
+  Result r;
+  r.load_before = LoadAverage();
   ResetPeak(getpid());
   for (int pid : WebProcesses()) ResetPeak(pid);
+  r.own_before = StatusBytes(getpid(), "VmRSS:");
+  CountingEngine counting(engine);
+  const Clock::time_point start = Clock::now();
+  try {
+    orvantis::CapturePageToFile(counting, out_file, format);
+  } catch (const orvantis::Error& error) {
+    std::printf("FAILED %s\n", error.what());
+    return 1;
+  }
+  r.total_ms = MsSince(start);
+  r.own_peak = StatusBytes(getpid(), "VmHWM:");
+  for (int pid : WebProcesses()) r.web_peak = std::max(r.web_peak, StatusBytes(pid, "VmHWM:"));
+  std::ifstream file(out_file, std::ios::binary | std::ios::ate);
+  r.file_bytes = double(file.tellg());
+  r.load_after = LoadAverage();
+  std::printf("RESULT %d %.1f %.1f %.1f %.0f %.0f %.0f %.0f %s %s\n", counting.tiles, r.total_ms,
+              counting.scroll_ms, counting.draw_ms, r.own_before, r.own_peak, r.web_peak,
+              r.file_bytes, r.load_before.c_str(), r.load_after.c_str());
+  return 0;
 }
 
-Peaks ReadPeaks() {
-  Peaks peaks;
-  peaks.own = PeakResident(getpid());
-  for (int pid : WebProcesses()) peaks.web = std::max(peaks.web, PeakResident(pid));
-  return peaks;
+Result RunInChild(const std::string& self, const std::string& page_file, ImageFormat format,
+                  const std::string& out_file) {
+  const std::string format_text = std::to_string(int(format));
+  std::vector<const char*> args = {self.c_str(),        "--one",          page_file.c_str(),
+                                   format_text.c_str(), out_file.c_str(), nullptr};
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  Result r;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(args.data()), nullptr, G_SPAWN_DEFAULT, nullptr,
+                    nullptr, &out, &err, &status, &error)) {
+    r.failure = error->message;
+    g_error_free(error);
+    return r;
+  }
+  std::istringstream lines(out ? out : "");
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("FAILED ", 0) == 0) r.failure = line.substr(7);
+    if (line.rfind("RESULT ", 0) != 0) continue;
+    std::istringstream fields(line.substr(7));
+    fields >> r.tiles >> r.total_ms >> r.scroll_ms >> r.draw_ms >> r.own_before >> r.own_peak >>
+        r.web_peak >> r.file_bytes >> r.load_before >> r.load_after;
+    r.ok = !fields.fail();
+  }
+  if (!r.ok && r.failure.empty()) r.failure = "no result; exit status " + std::to_string(status);
+  g_free(out);
+  g_free(err);
+  return r;
 }
 
-// -- The runs.
+const char* FormatName(ImageFormat format) {
+  return format == ImageFormat::kBmp ? "BMP" : format == ImageFormat::kJpeg ? "JPEG" : "PNG";
+}
 
-// Each figure is the median of this many runs; peaks are the largest seen.
-constexpr int kRepeats = 3;
+struct Case {
+  int page_width;  // 0: as wide as the view
+  int page_height;
+  ImageFormat format;
+};
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-struct Row {
-  int page_height = 0;
-  int width = 0;
-  const char* format = "";
-  int tiles = 0;
-  double capture_ms = 0;
-  double scroll_ms = 0;  // of capture_ms, waiting for scrolls
-  double draw_ms = 0;    // of capture_ms, waiting for draws
-  double save_ms = 0;
-  Peaks peaks;
-  double image_bytes = 0;
-  std::string failure;
-};
-
-struct Reference {
-  double ms = -1;  // -1: the engine cannot draw the page at once
-  Peaks peaks;
-};
-
-Row CaptureAndSave(WebKitEngine& engine, const std::string& out_dir, ImageFormat format) {
-  Row row;
-  row.format = format == ImageFormat::kBmp ? "BMP" : "JPEG";
-  std::vector<double> capture, scroll, draw, save;
-  try {
-    for (int run = 0; run < kRepeats; ++run) {
-      CountingEngine counting(engine);
-      ResetPeaks();
-      const Clock::time_point start = Clock::now();
-      const Bitmap24 page = orvantis::CapturePage(counting);
-      capture.push_back(MsSince(start));
-      scroll.push_back(counting.scroll_ms);
-      draw.push_back(counting.draw_ms);
-      row.tiles = counting.tiles;
-      row.image_bytes = double(page.width()) * page.height() * 3;
-      const std::string path = out_dir + (format == ImageFormat::kBmp ? "/page.bmp" : "/page.jpg");
-      const Clock::time_point save_start = Clock::now();
-      orvantis::SaveImage(page, path, format);
-      save.push_back(MsSince(save_start));
-      const Peaks peaks = ReadPeaks();
-      row.peaks.own = std::max(row.peaks.own, peaks.own);
-      row.peaks.web = std::max(row.peaks.web, peaks.web);
-      std::remove(path.c_str());
-    }
-  } catch (const orvantis::Error& error) {
-    row.failure = error.what();
-    return row;
-  }
-  row.capture_ms = Median(capture);
-  row.scroll_ms = Median(scroll);
-  row.draw_ms = Median(draw);
-  row.save_ms = Median(save);
-  return row;
-}
-
-Reference DrawWholeDocument(WebKitEngine& engine, int page_height) {
-  Reference reference;
-  if (page_height > kSurfaceLimit) return reference;
-  std::vector<double> times;
-  try {
-    for (int run = 0; run < kRepeats; ++run) {
-      ResetPeaks();
-      const Clock::time_point start = Clock::now();
-      const Bitmap24 whole = engine.DrawFullDocument();
-      times.push_back(MsSince(start));
-      const Peaks peaks = ReadPeaks();
-      reference.peaks.own = std::max(reference.peaks.own, peaks.own);
-      reference.peaks.web = std::max(reference.peaks.web, peaks.web);
-    }
-  } catch (const orvantis::Error& error) {
-    std::printf("  engine snapshot of %d px failed: %s\n", page_height, error.what());
-    return reference;
-  }
-  reference.ms = Median(times);
-  return reference;
-}
-
-void PrintRow(const Row& r, const Reference& reference) {
-  if (!r.failure.empty()) {
-    std::printf("%6d %5d %-4s | failed: %s\n", r.page_height, r.width, r.format, r.failure.c_str());
-    return;
-  }
-  const double limit = r.image_bytes + 300 * kMiB;
-  std::string goals = r.peaks.own <= limit ? "mem ok" : "MEM OVER";
-  char snapshot[24] = "n/a";
-  char ratio[16] = "-";
-  if (reference.ms >= 0) {
-    const double x = r.capture_ms / reference.ms;
-    std::snprintf(snapshot, sizeof snapshot, "%.0f ms", reference.ms);
-    std::snprintf(ratio, sizeof ratio, "%.2fx", x);
-    goals += x <= 1.5 ? ", time ok" : ", TIME OVER";
-  }
-  std::printf(
-      "%6d %5d %-4s | %5d %6.0f ms %7.1f %5.0f/%-5.0f %5.0f ms | %5.0f MB %5.0f MB | "
-      "%5.0f MB %5.0f MB | %9s %6s | %s\n",
-      r.page_height, r.width, r.format, r.tiles, r.capture_ms, r.capture_ms / std::max(1, r.tiles),
-      r.scroll_ms, r.draw_ms, r.save_ms, r.peaks.own / kMiB, r.peaks.web / kMiB,
-      r.image_bytes / kMiB, limit / kMiB, snapshot, ratio, goals.c_str());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Gtk::Main kit(argc, argv);
-  orvantis::EnableWebProcessSandbox();
+  if (argc >= 5 && std::string(argv[1]) == "--one") return RunOne(argc, argv);
+  const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
+  gchar* link = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string self = link != nullptr ? link : argv[0];
+  g_free(link);
   using namespace orvantis::testing;
-
-  TempDir config;
   TempDir pages;
   TempDir out;
-  RunningForm running(config.path());
-  WebKitEngine& engine = running->engine();
 
+  const Case cases[] = {
+      {1800, 3000, ImageFormat::kBmp},  {1800, 3000, ImageFormat::kPng},
+      {1800, 3000, ImageFormat::kJpeg}, {1800, 60000, ImageFormat::kBmp},
+      {1800, 60000, ImageFormat::kPng}, {1800, 60000, ImageFormat::kJpeg},
+      {0, 1000000, ImageFormat::kBmp},  {0, 1000000, ImageFormat::kPng},
+  };
   std::printf(
-      "Capture of generated pages 1800 px wide (standards mode), device scale %d, "
-      "median of %d runs.\n",
-      engine.DeviceScale(), kRepeats);
+      "Capture to a file at simulated width %d; each run in a fresh process; median of %d "
+      "runs (peaks: the largest). Machine: %ld cores, load (1/5 min) %s at the start.\n",
+      kSimulatedWidth, runs, sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
   std::printf(
-      "Goals: capture within 1.5x of the engine's full-document snapshot; peak memory "
-      "of this process at most the page image (3 bytes/pixel) + 300 MB.\n\n");
-  std::printf("%6s %5s %-4s | %5s %9s %7s %11s %8s | %8s %8s | %8s %8s | %9s %6s | %s\n", "height",
-              "width", "fmt", "tiles", "capture", "ms/tile", "scroll/draw", "save", "own peak",
-              "web peak", "image", "limit", "snapshot", "ratio", "goals");
-  std::vector<std::pair<std::string, Reference>> references;
-  for (int width : {1024, 1400}) {
-    running->ApplySimulatedWidth(width, std::to_string(width));
-    RunUntil([&] { return engine.widget().get_allocated_width() == width - 8; });
-    for (int height : {3000, 20000, 60000}) {
-      const std::string file = pages.File("page" + std::to_string(height) + ".html");
-      WriteBytes(file, BandPageHtml({1800, height, true}));
-      if (!running.Load(FileUri(file))) {
-        std::printf("page of %d px did not load\n", height);
-        continue;
-      }
-      // One draw first, so no measurement pays for the first paint.
-      engine.DrawVisible();
-      const Reference reference = DrawWholeDocument(engine, height);
-      for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg}) {
-        Row row = CaptureAndSave(engine, out.path(), format);
-        row.page_height = height;
-        row.width = width;
-        PrintRow(row, reference);
-        std::fflush(stdout);
-      }
-      if (reference.ms >= 0) {
-        references.emplace_back(std::to_string(height) + " px at " + std::to_string(width),
-                                reference);
-      }
+      "Goals: peak memory of the program's process at most 300 MB; time to the file closed at "
+      "most 1.1x the engine's scroll and draw waits.\n\n");
+  std::printf("%-15s %-4s | %5s %9s %9s %9s %5s %6s | %8s %8s %8s | %8s | %s\n", "page", "fmt",
+              "tiles", "to closed", "scroll", "draw", "ratio", "ms/t", "own rss", "own peak",
+              "web peak", "file", "load before/after (1/5 min)");
+  std::map<std::string, std::string> written;
+  for (const Case& c : cases) {
+    const std::string key = std::to_string(c.page_width) + "x" + std::to_string(c.page_height);
+    if (!written.count(key)) {
+      written[key] = pages.File("page" + key + ".html");
+      WriteBytes(written[key], BandPageHtml({c.page_width, c.page_height, true}));
     }
+    std::vector<double> total, scroll, draw, ratio;
+    Result peak;
+    std::string failure, loads;
+    int tiles = 0;
+    for (int run = 0; run < runs; ++run) {
+      const Result r = RunInChild(self, written[key], c.format, out.File("page"));
+      std::remove(out.File("page").c_str());
+      if (!r.ok) {
+        failure = r.failure;
+        break;
+      }
+      tiles = r.tiles;
+      total.push_back(r.total_ms);
+      scroll.push_back(r.scroll_ms);
+      draw.push_back(r.draw_ms);
+      ratio.push_back(r.total_ms / (r.scroll_ms + r.draw_ms));
+      peak.own_before = std::max(peak.own_before, r.own_before);
+      peak.own_peak = std::max(peak.own_peak, r.own_peak);
+      peak.web_peak = std::max(peak.web_peak, r.web_peak);
+      peak.file_bytes = r.file_bytes;
+      loads += (loads.empty() ? "" : ", ") + r.load_before + " " + r.load_after;
+    }
+    const std::string page =
+        (c.page_width > 0 ? std::to_string(c.page_width) : std::string("view")) + " x " +
+        std::to_string(c.page_height);
+    if (!failure.empty()) {
+      std::printf("%-15s %-4s | failed: %s\n", page.c_str(), FormatName(c.format), failure.c_str());
+    } else {
+      std::printf(
+          "%-15s %-4s | %5d %6.0f ms %6.0f ms %6.0f ms %5.2f %6.1f | %5.0f MB %5.0f MB %5.0f MB | "
+          "%5.0f MB | %s\n",
+          page.c_str(), FormatName(c.format), tiles, Median(total), Median(scroll), Median(draw),
+          Median(ratio), Median(draw) / std::max(1, tiles), peak.own_before / kMiB,
+          peak.own_peak / kMiB, peak.web_peak / kMiB, peak.file_bytes / kMiB, loads.c_str());
+    }
+    std::fflush(stdout);
   }
   std::printf(
-      "\ncapture: scroll, draw and join of all tiles (scroll/draw: the part spent "
-      "waiting for the engine's scrolls and draws, ms); save: writing the file. "
-      "own/web peak: largest VmHWM of this process and of its web process during "
-      "capture and save. snapshot: the engine's own full-document picture of the same "
-      "page; ratio: capture / snapshot.\n");
-  for (const auto& [name, reference] : references) {
-    std::printf("  snapshot of %s: own peak %.0f MB, web peak %.0f MB\n", name.c_str(),
-                reference.peaks.own / kMiB, reference.peaks.web / kMiB);
-  }
+      "\nto closed: start of the capture to the file renamed into place (synced); scroll/draw: "
+      "of that, waiting for the engine's scrolls and tile draws; ratio: to closed / (scroll + "
+      "draw); ms/t: draw wait per tile. own rss: the program's resident memory when the "
+      "capture started; own/web peak: peak resident memory of the program's process and of its "
+      "web process during the capture.\n");
   return 0;
 }

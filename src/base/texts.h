@@ -116,20 +116,27 @@ inline constexpr const char* kCannotCaptureSuffix = "），无法截取页面";
 
 // Image files.
 inline constexpr const char* kBadPictureSize = "图片尺寸无效：宽度和高度必须大于 0";
-inline constexpr const char* kBmpTooLargeUseJpeg = "页面过大，BMP 文件不能超过 4 GB，请选择 *.jpg";
-inline constexpr const char* kBmpTooLargeNoFormat =
-    "页面过大，BMP 文件不能超过 4 GB，JPEG 格式每边最多 65500 像素，无法保存";
+// A picture too large for the chosen format: the limit, then the advice
+// (PNG holds any page; the other format is added where it would also work).
+inline constexpr const char* kBmpTooLarge = "页面过大，BMP 文件不能超过 4 GB";
 inline constexpr const char* kPageTooLong = "页面过长";
 inline constexpr const char* kPageTooWide = "页面过宽";
-inline constexpr const char* kJpegTooLargeUseBmp = "，JPEG 格式最多 65500 像素，请选择 *.bmp";
-inline constexpr const char* kJpegTooLargeNoFormat =
-    "，JPEG 格式最多 65500 像素，BMP 文件不能超过 4 GB，无法保存";
+inline constexpr const char* kJpegSideLimit = "，JPEG 格式最多 65500 像素";
+inline constexpr const char* kChoosePng = "，请选择 *.png";
+inline constexpr const char* kOrJpg = " 或 *.jpg";
+inline constexpr const char* kOrBmp = " 或 *.bmp";
 inline constexpr const char* kUnsupportedFormat = "不支持的图片格式";
 inline constexpr const char* kImageWriteFailedPrefix = "无法写入图片文件 \"";
 inline constexpr const char* kImageWriteFailedSuffix = "\"：";
 inline constexpr const char* kBmpWriteFailed = "BMP 数据写入失败：";
 inline constexpr const char* kJpegWriteFailed = "JPEG 数据写入失败：";
 inline constexpr const char* kJpegCompressFailed = "JPEG 压缩失败：";
+inline constexpr const char* kPngWriteFailed = "PNG 数据写入失败：";
+inline constexpr const char* kPngCompressFailed = "PNG 压缩失败：";
+// No room for a BMP file: needs + size + MB [+ has + free + MB].
+inline constexpr const char* kDiskFullNeeds = "磁盘空间不足：图片文件需要 ";
+inline constexpr const char* kDiskFullHas = "，磁盘上仅剩 ";
+inline constexpr const char* kMegabytes = " MB";
 
 // Settings and history files, worded as the toolkit words its file errors.
 inline constexpr const char* kUnableToWriteTo = "Unable to write to ";

@@ -1,6 +1,8 @@
 #include "capture/image_file.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -18,6 +20,62 @@ bool FitsBmp(int width, int height) {
 
 bool FitsJpeg(int width, int height) { return width <= kJpegMaxSide && height <= kJpegMaxSide; }
 
+// PNG holds every picture an int can describe, so there is always a format
+// to point to; the one given second is the other that would also work.
+std::string Advice(bool other_fits, const char* other) {
+  return std::string(texts::kChoosePng) + (other_fits ? other : "");
+}
+
+// Gives the failures of the format's writer the file's name and removes the
+// temporary file unless the picture was completed.
+class ImageFileSink final : public ImageSink {
+ public:
+  ImageFileSink(const std::string& path, ImageFormat format)
+      : failure_prefix_(texts::kImageWriteFailedPrefix + path + texts::kImageWriteFailedSuffix),
+        file_(path, failure_prefix_) {
+    Named([&] {
+      switch (format) {
+        case ImageFormat::kBmp:
+          writer_ = MakeBmpSink(file_.stream());
+          return;
+        case ImageFormat::kJpeg:
+          writer_ = MakeJpegSink(file_.stream());
+          return;
+        case ImageFormat::kPng:
+          writer_ = MakePngSink(file_.stream());
+          return;
+      }
+      throw Error(texts::kUnsupportedFormat);
+    });
+  }
+
+  void Begin(int width, int height) override {
+    Named([&] { writer_->Begin(width, height); });
+  }
+  void WriteRows(const Bitmap24& band, int count) override {
+    Named([&] { writer_->WriteRows(band, count); });
+  }
+  void Finish() override {
+    Named([&] { writer_->Finish(); });
+    file_.Commit();  // its errors carry the name already
+  }
+
+ private:
+  template <typename Step>
+  void Named(Step&& step) {
+    try {
+      step();
+    } catch (const Error& error) {
+      // The writers do not know the file name; the user needs it.
+      throw Error(failure_prefix_ + error.what());
+    }
+  }
+
+  std::string failure_prefix_;
+  AtomicFile file_;
+  std::unique_ptr<ImageSink> writer_;
+};
+
 }  // namespace
 
 void CheckImageSize(int width, int height, ImageFormat format) {
@@ -25,41 +83,29 @@ void CheckImageSize(int width, int height, ImageFormat format) {
   switch (format) {
     case ImageFormat::kBmp:
       if (FitsBmp(width, height)) return;
-      // Only point to the other format when it would actually work.
-      if (FitsJpeg(width, height)) {
-        throw Error(texts::kBmpTooLargeUseJpeg);
-      }
-      throw Error(texts::kBmpTooLargeNoFormat);
+      throw Error(texts::kBmpTooLarge + Advice(FitsJpeg(width, height), texts::kOrJpg));
     case ImageFormat::kJpeg: {
       if (FitsJpeg(width, height)) return;
       const char* side = height > kJpegMaxSide ? texts::kPageTooLong : texts::kPageTooWide;
-      if (FitsBmp(width, height)) {
-        throw Error(std::string(side) + texts::kJpegTooLargeUseBmp);
-      }
-      throw Error(std::string(side) + texts::kJpegTooLargeNoFormat);
+      throw Error(side + (texts::kJpegSideLimit + Advice(FitsBmp(width, height), texts::kOrBmp)));
     }
+    case ImageFormat::kPng:
+      return;  // every positive int size is within the format's 2^31 - 1
   }
   throw Error(texts::kUnsupportedFormat);
+}
+
+std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format) {
+  return std::make_unique<ImageFileSink>(path, format);
 }
 
 void SaveImage(const Bitmap24& image, const std::string& path, ImageFormat format) {
   // Refuse before a temporary file exists, so nothing is left to clean up.
   CheckImageSize(image.width(), image.height(), format);
-
-  const std::string failure_prefix =
-      texts::kImageWriteFailedPrefix + path + texts::kImageWriteFailedSuffix;
-  AtomicFile file(path, failure_prefix);
-  try {
-    if (format == ImageFormat::kBmp) {
-      WriteBmp(image, file.stream());
-    } else {
-      WriteJpeg(image, file.stream());
-    }
-  } catch (const Error& error) {
-    // The writers do not know the file name; the user needs it.
-    throw Error(failure_prefix + error.what());
-  }
-  file.Commit();
+  const std::unique_ptr<ImageSink> file = OpenImageFile(path, format);
+  file->Begin(image.width(), image.height());
+  file->WriteRows(image, image.height());
+  file->Finish();
 }
 
 }  // namespace orvantis

@@ -1,35 +1,58 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/bitmap24.h"
+#include "capture/image_sink.h"
 
 namespace orvantis {
 
-enum class ImageFormat { kBmp = 1, kJpeg = 2 };  // the save dialog's filter index
+enum class ImageFormat { kBmp = 1, kJpeg = 2, kPng = 3 };  // the save dialog's filter index
 
 inline constexpr int kJpegQuality = 90;
-inline constexpr int kJpegMaxSide = 65500;  // libjpeg's limit per side
+inline constexpr int kJpegMaxSide = 65500;   // libjpeg's limit per side
+inline constexpr int kPngMaxSide = INT_MAX;  // 2^31 - 1, the format's own limit
 
 // Throws Error with a Chinese text when a picture of this size cannot be
 // stored in `format` (a BMP over 4 GB, a JPEG side over kJpegMaxSide), so a
-// caller can refuse before any file is created.
+// caller can refuse before any file is created. The text points to the
+// formats that would hold it.
 void CheckImageSize(int width, int height, ImageFormat format);
 
+// Sinks that encode into an open stream as the rows arrive. Each checks the
+// size in Begin (CheckImageSize) and throws Error with the format's reason
+// when encoding or writing fails.
+//
+// BMP: the rows are stored bottom-up, so each band is written at its own
+// place in the file (positioned writes on the stream's descriptor, which
+// must be a regular file opened for writing and not written through the
+// stream). Begin reserves the whole file, refusing with a clear text when
+// the disk has no room for it.
+std::unique_ptr<ImageSink> MakeBmpSink(std::FILE* out);
+// JPEG: baseline JFIF at kJpegQuality.
+std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out);
+// PNG: lossless 8-bit red, green, blue, not interlaced, compressed for speed.
+std::unique_ptr<ImageSink> MakePngSink(std::FILE* out);
+
+// Whole pictures written one after the other into a stream (pipes too).
 // Uncompressed 24-bit Windows bitmap: "BM" file header, 40-byte information
-// header, no colour table, rows bottom-up padded to 4 bytes. Throws Error
-// when the picture is too large for the format or a write fails.
+// header, no colour table, rows bottom-up padded to 4 bytes with zeros.
 void WriteBmp(const Bitmap24& image, std::FILE* out);
-
-// Baseline JFIF at quality 90 through the IJG API, scanlines taken straight
-// from the picture (no second full-size copy). Throws Error on failure,
-// including a side over kJpegMaxSide.
 void WriteJpeg(const Bitmap24& image, std::FILE* out);
+void WritePng(const Bitmap24& image, std::FILE* out);
 
-// Writes the picture in `format` to a temporary file beside `path` and
-// renames it over `path` only when complete; on any failure throws Error and
-// leaves `path` as it was.
+// A picture file at `path`: the rows go to a temporary file beside it, which
+// Finish renames over `path`. Until then `path` keeps its old content (or
+// stays absent); a sink destroyed before Finish succeeded removes the
+// temporary file. Errors carry the path. The temporary file is created here
+// and throws Error when it cannot be.
+std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format);
+
+// Writes a whole picture through OpenImageFile. A picture the format cannot
+// hold is refused before any file exists.
 void SaveImage(const Bitmap24& image, const std::string& path, ImageFormat format);
 
 }  // namespace orvantis

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // The IJG headers need FILE and size_t declared first.
@@ -18,7 +19,8 @@ namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return. A C++ exception must not unwind through the library's C frames,
-// so error_exit jumps back to Compress() and the caller throws from there.
+// so error_exit jumps back to the setjmp in Guarded() and the sink throws
+// from there.
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
@@ -36,57 +38,85 @@ void ExitWithJump(j_common_ptr cinfo) {
 // Warnings would go to stderr; a page picture has nothing useful to warn about.
 void IgnoreMessage(j_common_ptr) {}
 
-// Holds only trivially destructible objects, so the longjmp skips no
-// destructor. Returns false with `manager` filled in on failure.
-bool Compress(const Bitmap24& image, std::FILE* out, ErrorManager& manager) {
-  jpeg_compress_struct cinfo;
-  cinfo.err = jpeg_std_error(&manager.base);
-  manager.base.error_exit = ExitWithJump;
-  manager.base.output_message = IgnoreMessage;
-  if (setjmp(manager.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, out);
-  cinfo.image_width = JDIMENSION(image.width());
-  cinfo.image_height = JDIMENSION(image.height());
-  cinfo.input_components = 3;
-  // The page picture stores blue, green, red; libjpeg-turbo reads that order
-  // itself and the file is the same as from red, green, blue rows.
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kJpegQuality, TRUE);
-  // Defaults give a baseline file; that stays so every viewer can open it.
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    // libjpeg only reads the row; its API just lacks the const.
-    JSAMPROW row = const_cast<JSAMPLE*>(image.row(int(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+// Runs one step of library calls; false when the library failed. `step`
+// must hold only trivially destructible objects, which the jump skips.
+template <typename Step>
+bool Guarded(ErrorManager& manager, Step&& step) {
+  if (setjmp(manager.jump)) return false;
+  step();
   return true;
 }
 
-}  // namespace
+class JpegSink final : public ImageSink {
+ public:
+  explicit JpegSink(std::FILE* out) : out_(out) {
+    cinfo_.err = jpeg_std_error(&manager_.base);
+    manager_.base.error_exit = ExitWithJump;
+    manager_.base.output_message = IgnoreMessage;
+    Run([&] { jpeg_create_compress(&cinfo_); });
+  }
+  ~JpegSink() override { jpeg_destroy_compress(&cinfo_); }
 
-void WriteJpeg(const Bitmap24& image, std::FILE* out) {
-  CheckImageSize(image.width(), image.height(), ImageFormat::kJpeg);
+  void Begin(int width, int height) override {
+    CheckImageSize(width, height, ImageFormat::kJpeg);
+    Run([&] {
+      jpeg_stdio_dest(&cinfo_, out_);
+      cinfo_.image_width = JDIMENSION(width);
+      cinfo_.image_height = JDIMENSION(height);
+      cinfo_.input_components = 3;
+      // The page picture stores blue, green, red; libjpeg-turbo reads that
+      // order itself and the file is the same as from red, green, blue rows.
+      cinfo_.in_color_space = JCS_EXT_BGR;
+      jpeg_set_defaults(&cinfo_);
+      jpeg_set_quality(&cinfo_, kJpegQuality, TRUE);
+      // Defaults give a baseline file; that stays so every viewer can open it.
+      jpeg_start_compress(&cinfo_, TRUE);
+    });
+  }
 
-  ErrorManager manager;
-  errno = 0;  // so a write failure's reason is not confused with an old one
-  if (!Compress(image, out, manager)) {
-    if (manager.base.msg_code == JERR_FILE_WRITE) {
-      const int error_number = manager.error_number != 0 ? manager.error_number : EIO;
+  void WriteRows(const Bitmap24& band, int count) override {
+    Run([&] {
+      for (int y = 0; y < count && cinfo_.next_scanline < cinfo_.image_height; ++y) {
+        // libjpeg only reads the row; its API just lacks the const.
+        JSAMPROW row = const_cast<JSAMPLE*>(band.row(y));
+        jpeg_write_scanlines(&cinfo_, &row, 1);
+      }
+    });
+  }
+
+  void Finish() override {
+    Run([&] { jpeg_finish_compress(&cinfo_); });
+    // The library flushes and checks the stream at the end; this catches a
+    // failure it could not see.
+    if (std::ferror(out_)) throw Error(texts::kJpegWriteFailed + SystemReason(EIO));
+  }
+
+ private:
+  template <typename Step>
+  void Run(Step&& step) {
+    errno = 0;  // so a write failure's reason is not confused with an old one
+    if (Guarded(manager_, step)) return;
+    if (manager_.base.msg_code == JERR_FILE_WRITE) {
+      const int error_number = manager_.error_number != 0 ? manager_.error_number : EIO;
       throw Error(texts::kJpegWriteFailed + SystemReason(error_number));
     }
-    throw Error(std::string(texts::kJpegCompressFailed) + manager.message);
+    throw Error(std::string(texts::kJpegCompressFailed) + manager_.message);
   }
-  // The library flushes and checks the stream at the end; this catches a
-  // failure it could not see.
-  if (std::ferror(out)) throw Error(texts::kJpegWriteFailed + SystemReason(EIO));
+
+  std::FILE* out_;
+  ErrorManager manager_;
+  jpeg_compress_struct cinfo_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out) { return std::make_unique<JpegSink>(out); }
+
+void WriteJpeg(const Bitmap24& image, std::FILE* out) {
+  JpegSink sink(out);
+  sink.Begin(image.width(), image.height());
+  sink.WriteRows(image, image.height());
+  sink.Finish();
 }
 
 }  // namespace orvantis

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/error.h"
 #include "base/texts.h"
+#include "capture/background_writer.h"
 #include "capture/capture_session.h"
+#include "capture/picture_sink.h"
+#include "capture/tile_bands.h"
 
 namespace orvantis {
 
@@ -77,65 +81,75 @@ int Advance(int position, int step) {
   return int(std::min<int64_t>(int64_t(position) + step, INT_MAX));
 }
 
-// Draws the view at `at` and copies the page area of the tile into the
-// picture. The tile is freed on return, so only one exists at a time.
-void CopyTile(Engine& engine, const ScrollPosition& at, int scale, Bitmap24& page) {
-  const Bitmap24 tile = engine.DrawVisible();
-  const int64_t dest_x = int64_t(at.left) * scale;
-  const int64_t dest_y = int64_t(at.top) * scale;
-  // A page that grew while scrolled can report positions past the picture.
-  if (dest_x >= page.width() || dest_y >= page.height()) return;
-  page.CopyBlock(tile, kViewInset, kViewInset, int(dest_x), int(dest_y),
-                 tile.width() - 2 * kViewInset, tile.height() - 2 * kViewInset);
+// Draws one row of tiles, left to right, from `start`. Every position used
+// is the one the engine reports, so clamping at the page end is harmless; a
+// step that does not move means the page end was reached early.
+template <typename Draw>
+void DrawRowOfTiles(Engine& engine, const Grid& grid, const ScrollPosition& start, Draw&& draw) {
+  ScrollPosition cell = start;
+  for (int64_t columns = 1;; ++columns) {
+    draw(cell);
+    if (cell.left >= grid.max_left || columns >= grid.column_limit) return;
+    const ScrollPosition next = engine.ScrollTo(Advance(cell.left, grid.step_x), start.top);
+    if (next.left <= cell.left) return;
+    cell = next;
+  }
 }
 
-// Draws the grid of tiles and joins them; the caller holds the session.
-Bitmap24 DrawPage(Engine& engine, const CaptureControl& control) {
-  ScrollPosition column = engine.ScrollTo(0, 0);
+// Draws the grid of tiles into `sink`; the caller holds the session.
+void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
+  ScrollPosition row = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
   const int scale = engine.DeviceScale();
   if (scale < 1)
     throw Error(texts::kBadScalePrefix + std::to_string(scale) + texts::kCannotCaptureSuffix);
   const Grid grid = PlanGrid(metrics);
+  const int width = ScaledSize(metrics.scroll_width, scale);
+  const int height = ScaledSize(metrics.scroll_height, scale);
 
-  Bitmap24 page(ScaledSize(metrics.scroll_width, scale), ScaledSize(metrics.scroll_height, scale));
+  sink.Begin(width, height);
+  BackgroundWriter writer(sink);
+  // A row of tiles covers the visible height.
+  TileBands bands(writer, width, height, ScaledSize(metrics.visible_height, scale));
 
   const int64_t planned =
       (CeilDiv(grid.max_left, grid.step_x) + 1) * (CeilDiv(grid.max_top, grid.step_y) + 1);
   int64_t done = 0;
   const auto draw = [&](const ScrollPosition& at) {
     if (control.check_stop) control.check_stop();
-    CopyTile(engine, at, scale, page);
+    writer.ThrowIfFailed();
+    bands.Put(engine.DrawVisible(), int64_t(at.left) * scale, int64_t(at.top) * scale);
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
   };
 
-  // Columns left to right, each drawn top to bottom. Every position used is
-  // the one the engine reports, so clamping at the page end is harmless; a
-  // step that does not move means the page end was reached early.
-  for (int64_t columns = 1;; ++columns) {
-    ScrollPosition cell = column;
-    for (int64_t rows = 1;; ++rows) {
-      draw(cell);
-      if (cell.top >= grid.max_top || rows >= grid.row_limit) break;
-      const ScrollPosition next = engine.ScrollTo(cell.left, Advance(cell.top, grid.step_y));
-      if (next.top <= cell.top) break;
-      cell = next;
-    }
-    if (column.left >= grid.max_left || columns >= grid.column_limit) break;
-    const ScrollPosition next = engine.ScrollTo(Advance(column.left, grid.step_x), 0);
-    if (next.left <= column.left) break;
-    column = next;
+  for (int64_t rows = 1;; ++rows) {
+    // A row of tiles starts here; it is the last one when it reaches the end.
+    const bool last_row = row.top >= grid.max_top || rows >= grid.row_limit;
+    bands.StartRowAt(int64_t(row.top) * scale);
+    DrawRowOfTiles(engine, grid, row, draw);
+    if (last_row) break;
+    const ScrollPosition next = engine.ScrollTo(0, Advance(row.top, grid.step_y));
+    if (next.top <= row.top) break;
+    row = next;
   }
-  return page;
+  // The grid is done.
+  bands.FinishAll();
+  writer.Finish();
 }
 
 }  // namespace
 
-Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
+void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
   const CaptureSession session(engine);
-  return DrawPage(engine, control);
+  DrawPageInto(engine, sink, control);
+}
+
+Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
+  PictureSink picture;
+  CapturePageInto(engine, picture, control);
+  return picture.Take();
 }
 
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
@@ -147,8 +161,8 @@ void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat form
     return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
   };
   CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
-  const Bitmap24 page = DrawPage(engine, control);
-  SaveImage(page, path, format);
+  const std::unique_ptr<ImageSink> file = OpenImageFile(path, format);
+  DrawPageInto(engine, *file, control);
 }
 
 }  // namespace orvantis

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "browser/engine.h"
 #include "capture/image_file.h"
+#include "capture/image_sink.h"
 
 namespace orvantis {
 
@@ -30,19 +31,34 @@ struct CaptureControl {
 
 // Scrolls the shown page through a grid of positions, draws the visible view
 // at each and joins the tiles into one picture of the whole page, in device
-// pixels. Starts by scrolling to (0, 0) and, however it ends (finished,
-// failed or stopped), shows the page from its top edge again. The steps advance by the visible size
-// less the scroll bar width less 24 pixels, so successive tiles overlap; stepping goes on in each
+// pixels, which goes to `sink` as it is drawn. Starts by scrolling to (0, 0)
+// and, however it ends (finished, failed or stopped), shows the page from its
+// top edge again. The grid is drawn in rows of tiles, top to bottom, each row
+// left to right; the steps advance by the visible size less the scroll bar
+// width less 24 pixels, so successive tiles overlap; stepping goes on in each
 // direction until the last scroll position (as measured at the start) has
 // been drawn, so every page is covered to its last row and column.
+//
+// The sink is begun before the first tile (so it can refuse the size before
+// anything is drawn) and gets each band of rows once the next row of tiles
+// starts below it, on a thread of its own, while the next tiles are drawn;
+// the engine is only called from the calling thread. Memory holds a few
+// bands, never the whole picture. The sink is finished after the last tile
+// only when everything succeeded.
+//
 // Throws Error when a measurement is unusable, the view is too small to step,
-// the picture does not fit in memory or the engine fails.
+// the engine or the sink fails; CaptureCancelled when stopped on request.
+void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control = {});
+
+// CapturePageInto a picture in memory. Also throws Error when the picture
+// does not fit in memory.
 Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 
-// Captures the shown page and saves it to `path` in `format`. A page the
-// format cannot hold is refused before any tile is drawn. As CapturePage, it
-// ends with the page shown from its top edge, also when refused. Throws Error as
-// CapturePage and SaveImage do; `path` is then as it was.
+// Captures the shown page into a file at `path` in `format` (OpenImageFile).
+// A page the format cannot hold is refused before any tile is drawn and
+// before any file exists; a BMP also when the disk has no room for it. As
+// CapturePageInto, it ends with the page shown from its top edge, also when
+// refused. Throws Error as CapturePageInto does; `path` is then as it was.
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
                        const CaptureControl& control = {});
 

@@ -17,9 +17,10 @@ struct FilterEntry {
   const char* extension;
 };
 
-constexpr std::array<FilterEntry, 2> kFilters = {{
+constexpr std::array<FilterEntry, 3> kFilters = {{
     {"*.bmp", "*.bmp", ".bmp"},
     {"*.jpg", "*.jpg", ".jpg"},
+    {"*.png", "*.png", ".png"},
 }};
 
 bool HasExtension(const std::string& path) {

@@ -8,9 +8,9 @@
 
 namespace orvantis {
 
-// The save dialog of the capture: two filters, "*.bmp" (index 1) and "*.jpg"
-// (index 2). One object lives for the whole run and remembers the last
-// chosen file name and filter, which the next opening proposes; a cancelled
+// The save dialog of the capture: three filters, "*.bmp" (index 1), "*.jpg"
+// (index 2) and "*.png" (index 3), the ImageFormat values. One object lives for the whole run and
+// remembers the last chosen file name and filter, which the next opening proposes; a cancelled
 // dialog changes neither. Replacing an existing file is not asked about.
 class SaveDialog {
  public:

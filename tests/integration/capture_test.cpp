@@ -18,12 +18,14 @@
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
 #include "jpeg_decode.h"
+#include "png_decode.h"
 
 namespace orvantis::testing {
 namespace {
 
 constexpr int kBmpFilter = 1;
 constexpr int kJpegFilter = 2;
+constexpr int kPngFilter = 3;
 // JPEG at quality 90 stays this close to a solid colour in a cell's middle.
 constexpr int kJpegTolerance = 12;
 
@@ -80,6 +82,18 @@ Picture DecodeJpeg(const std::string& bytes) {
   DecodedJpeg decoded = DecodeJpegBytes(bytes);
   if (!decoded.ok) throw std::runtime_error("not a JPEG");
   return {decoded.width, decoded.height, std::move(decoded.rgb)};
+}
+
+Picture DecodePng(const std::string& bytes) {
+  DecodedPng decoded = DecodePngBytes(bytes);
+  if (!decoded.ok) throw std::runtime_error("not an 8-bit RGB PNG");
+  return {decoded.width, decoded.height, std::move(decoded.rgb)};
+}
+
+Picture DecodeAs(int filter, const std::string& bytes) {
+  if (filter == kBmpFilter) return DecodeBmp(bytes);
+  if (filter == kJpegFilter) return DecodeJpeg(bytes);
+  return DecodePng(bytes);
 }
 
 // The start-of-frame marker of a JPEG stream (0xC0 baseline, 0xC2
@@ -508,7 +522,7 @@ TEST_P(CaptureFormat, FilterChoosesTheFormat) {
   Show({1200, 1500, true});
   const std::string bytes = CaptureTo(GetParam().file_name, GetParam().filter);
   ASSERT_EQ(bytes.substr(0, 2), GetParam().magic);
-  const Picture picture = GetParam().filter == kBmpFilter ? DecodeBmp(bytes) : DecodeJpeg(bytes);
+  const Picture picture = DecodeAs(GetParam().filter, bytes);
   EXPECT_EQ(picture.width, ClientWidth());
   EXPECT_EQ(picture.height, 1500);
   EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));
@@ -518,14 +532,32 @@ TEST_P(CaptureFormat, FilterChoosesTheFormat) {
 INSTANTIATE_TEST_SUITE_P(
     CaptureFilters, CaptureFormat,
     ::testing::Values(FormatCase{"BmpNameUnderJpegFilter", "x.bmp", kJpegFilter, "\xFF\xD8"},
-                      FormatCase{"JpgNameUnderBmpFilter", "x.jpg", kBmpFilter, "BM"}),
+                      FormatCase{"JpgNameUnderBmpFilter", "x.jpg", kBmpFilter, "BM"},
+                      FormatCase{"JpgNameUnderPngFilter", "x.jpg", kPngFilter, "\x89P"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Capture, PngHoldsThePixelsOfTheBmpAndIsProposedNext) {
+  SetWidth(1400);
+  Show({1800, 3000, true});
+  const Picture bmp = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
+  const Picture png = DecodePng(CaptureTo("page.png", kPngFilter));
+  ASSERT_EQ(png.width, bmp.width);
+  ASSERT_EQ(png.height, bmp.height);
+  EXPECT_TRUE(png.rgb == bmp.rgb);
+  EXPECT_TRUE(EveryPixelMatches(png, 1800, 3000));
+
+  const DialogProposal next =
+      ClickCapture(form(), {out_.File("other.bmp"), kBmpFilter, /*accept=*/false});
+  EXPECT_EQ(next.file_name, out_.File("page.png"));
+  EXPECT_EQ(next.filter_name, "*.png");
+}
 
 TEST_F(Capture, NameWithoutExtensionGetsTheFiltersOne) {
   SetWidth(1400);
   Show({1200, 1500, true});
   ClickCapture(form(), {out_.File("plain"), kJpegFilter});
-  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"plain.jpg"});
+  ClickCapture(form(), {out_.File("other"), kPngFilter});
+  EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"other.png", "plain.jpg"}));
 }
 
 TEST_F(Capture, SecondDialogProposesTheFirstChoice) {
@@ -603,7 +635,7 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
   MessageBoxRecorder boxes;
   ClickCapture(form(), {out_.File("x.jpg"), kJpegFilter});
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp.");
+  EXPECT_EQ(boxes.texts()[0], "页面过长，JPEG 格式最多 65500 像素，请选择 *.png 或 *.bmp.");
   EXPECT_EQ(boxes.types()[0], int(Gtk::MESSAGE_ERROR));
   EXPECT_EQ(ReadBytes(out_.File("x.jpg")), "old content");
   EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.jpg"});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "base/error.h"
 #include "fake_engine.h"
 #include "jpeg_decode.h"
+#include "png_decode.h"
 #include "temp_dir.h"
 
 namespace orvantis {
@@ -22,7 +24,9 @@ namespace {
 
 using testing::Bgr;
 using testing::DecodedJpeg;
+using testing::DecodedPng;
 using testing::DecodeJpegBytes;
+using testing::DecodePngBytes;
 using testing::PixelAt;
 using testing::ReadBytes;
 using testing::SetPixel;
@@ -255,6 +259,42 @@ TEST(WriteJpeg, LongestSideAllowedIsWritten) {
   EXPECT_EQ(decoded.height, kJpegMaxSide);
 }
 
+// --- PNG ---
+
+TEST(WritePng, LosslessRgbRowsReadBack) {
+  // Widths around the 4-byte padding of the picture's rows.
+  for (int width : {1, 2, 3, 4, 5, 17}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const Bitmap24 image = PatternPicture(width, 9);
+    TempDir dir;
+    SaveImage(image, dir.File("p.png"), ImageFormat::kPng);
+    const DecodedPng decoded = DecodePngBytes(ReadBytes(dir.File("p.png")));
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_EQ(decoded.width, width);
+    ASSERT_EQ(decoded.height, 9);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = &decoded.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        ASSERT_EQ((Bgr{p[2], p[1], p[0]}), Pattern(x, y)) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(WritePng, TallerThanTheLibrarysDefaultLimit) {
+  // libpng refuses more than a million rows unless told otherwise.
+  constexpr int kHeight = 1'000'001;
+  Bitmap24 image(1, kHeight);
+  SetPixel(image, 0, kHeight - 1, {1, 2, 3});
+  TempDir dir;
+  SaveImage(image, dir.File("tall.png"), ImageFormat::kPng);
+  const DecodedPng decoded = DecodePngBytes(ReadBytes(dir.File("tall.png")));
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 1);
+  EXPECT_EQ(decoded.height, kHeight);
+  EXPECT_EQ(decoded.rgb[size_t(kHeight - 1) * 3], 3);
+}
+
 // --- Limits ---
 
 TEST(CheckImageSize, FormatLimits) {
@@ -262,30 +302,35 @@ TEST(CheckImageSize, FormatLimits) {
     int width;
     int height;
     ImageFormat format;
-    const char* error_part;  // nullptr: allowed
+    const char* error;  // nullptr: allowed
   };
   const Case cases[] = {
       {kJpegMaxSide, kJpegMaxSide, ImageFormat::kJpeg, nullptr},
-      {1, kJpegMaxSide + 1, ImageFormat::kJpeg, "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp"},
-      {kJpegMaxSide + 1, 1, ImageFormat::kJpeg, "页面过宽，JPEG 格式最多 65500 像素，请选择 *.bmp"},
+      {1, kJpegMaxSide + 1, ImageFormat::kJpeg,
+       "页面过长，JPEG 格式最多 65500 像素，请选择 *.png 或 *.bmp"},
+      {kJpegMaxSide + 1, 1, ImageFormat::kJpeg,
+       "页面过宽，JPEG 格式最多 65500 像素，请选择 *.png 或 *.bmp"},
       // 54 + 196500 * 21857 bytes is just below 4 GB, one more row is over.
       {65500, 21857, ImageFormat::kBmp, nullptr},
-      {65500, 21858, ImageFormat::kBmp, "页面过大，BMP 文件不能超过 4 GB，请选择 *.jpg"},
-      // 54 + 4 * 1073741810 is the largest file size below 2^32; neither
-      // format holds the next row, so there is no pointless advice.
+      {65500, 21858, ImageFormat::kBmp, "页面过大，BMP 文件不能超过 4 GB，请选择 *.png 或 *.jpg"},
+      // 54 + 4 * 1073741810 is the largest file size below 2^32; only PNG
+      // holds the next row, so only PNG is advised.
       {1, 1073741810, ImageFormat::kBmp, nullptr},
-      {1, 1073741811, ImageFormat::kBmp, "无法保存"},
-      {70000, 70000, ImageFormat::kJpeg, "无法保存"},
-      {0, 1, ImageFormat::kBmp, "图片尺寸无效"},
+      {1, 1073741811, ImageFormat::kBmp, "页面过大，BMP 文件不能超过 4 GB，请选择 *.png"},
+      {70000, 70000, ImageFormat::kJpeg, "页面过长，JPEG 格式最多 65500 像素，请选择 *.png"},
+      // PNG's own limit is 2^31 - 1 each way, the most an int holds.
+      {1, 1073741811, ImageFormat::kPng, nullptr},
+      {INT_MAX, INT_MAX, ImageFormat::kPng, nullptr},
+      {0, 1, ImageFormat::kBmp, "图片尺寸无效：宽度和高度必须大于 0"},
+      {1, -1, ImageFormat::kPng, "图片尺寸无效：宽度和高度必须大于 0"},
       {1, 1, ImageFormat(7), "不支持的图片格式"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    if (c.error_part == nullptr) {
+    if (c.error == nullptr) {
       EXPECT_NO_THROW(CheckImageSize(c.width, c.height, c.format));
     } else {
-      const std::string message = MessageOf([&] { CheckImageSize(c.width, c.height, c.format); });
-      EXPECT_NE(message.find(c.error_part), std::string::npos) << message;
+      EXPECT_EQ(MessageOf([&] { CheckImageSize(c.width, c.height, c.format); }), c.error);
     }
   }
 }
@@ -314,7 +359,7 @@ TEST(SaveImage, PictureOverTheLimitCreatesNoFile) {
 }
 
 TEST(SaveImage, ExistingFileIsReplacedOnlyOnSuccess) {
-  for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg}) {
+  for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kPng}) {
     TempDir dir;
     const std::string path = dir.File("page.img");
     WriteBytes(path, "old content");
@@ -327,8 +372,10 @@ TEST(SaveImage, ExistingFileIsReplacedOnlyOnSuccess) {
 
     SaveImage(PatternPicture(20, 10), path, format);
     const std::string bytes = ReadBytes(path);
-    const std::string magic = format == ImageFormat::kBmp ? "BM" : "\xFF\xD8";
-    EXPECT_EQ(bytes.substr(0, 2), magic);
+    const std::string magic = format == ImageFormat::kBmp    ? "BM"
+                              : format == ImageFormat::kJpeg ? "\xFF\xD8"
+                                                             : "\x89PNG";
+    EXPECT_EQ(bytes.substr(0, magic.size()), magic);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"page.img"});
   }
 }
@@ -347,7 +394,7 @@ TEST(SaveImage, UnwritableTargetsFailWithTheirPath) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg}) {
+    for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kPng}) {
       const std::string message =
           MessageOf([&] { SaveImage(PatternPicture(4, 4), c.path, format); });
       EXPECT_NE(message.find(c.path), std::string::npos) << message;
@@ -358,13 +405,16 @@ TEST(SaveImage, UnwritableTargetsFailWithTheirPath) {
 }
 
 TEST(WriteImage, FullDeviceGivesTheSystemReason) {
-  for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg}) {
+  for (ImageFormat format : {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kPng}) {
     std::FILE* out = std::fopen("/dev/full", "wb");
     if (out == nullptr) GTEST_SKIP() << "no /dev/full";
     // Large enough to overflow the stream's buffer before the end.
     const Bitmap24 image = PatternPicture(300, 200);
-    const std::string message = MessageOf(
-        [&] { format == ImageFormat::kBmp ? WriteBmp(image, out) : WriteJpeg(image, out); });
+    const std::string message = MessageOf([&] {
+      if (format == ImageFormat::kBmp) WriteBmp(image, out);
+      if (format == ImageFormat::kJpeg) WriteJpeg(image, out);
+      if (format == ImageFormat::kPng) WritePng(image, out);
+    });
     std::fclose(out);
     EXPECT_NE(message.find(Reason(ENOSPC)), std::string::npos) << message;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <ostream>
@@ -127,6 +128,11 @@ TEST_P(CapturePageTest, JoinsTheWholePageFromTheFewestTiles) {
 
   ExpectNoRepeatedDraws(engine);
   EXPECT_EQ(engine.draw_count(), c.tiles);
+  // Rows of tiles top to bottom, so finished rows can be written at once.
+  EXPECT_TRUE(std::is_sorted(engine.draws().begin(), engine.draws().end(),
+                             [](const ScrollPosition& a, const ScrollPosition& b) {
+                               return a.top < b.top || (a.top == b.top && a.left < b.left);
+                             }));
   // Shown from its top edge again, as before the grid started.
   EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
 }
@@ -280,7 +286,8 @@ TEST(CapturePageToFile, RefusesAPageTooTallForJpegBeforeDrawing) {
     CapturePageToFile(engine, out.File("x.jpg"), ImageFormat::kJpeg);
     FAIL() << "a page over the JPEG limit was accepted";
   } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()), "页面过长，JPEG 格式最多 65500 像素，请选择 *.bmp");
+    EXPECT_EQ(std::string(error.what()),
+              "页面过长，JPEG 格式最多 65500 像素，请选择 *.png 或 *.bmp");
   }
   EXPECT_EQ(engine.draw_count(), 0);
   EXPECT_TRUE(out.Entries().empty());
