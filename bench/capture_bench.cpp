@@ -17,6 +17,7 @@
 #include <glib.h>
 #include <gtkmm/main.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "browser/engine_wait.h"
+#include "browser/snapshot_pixels.h"
 #include "browser/webkit_engine.h"
 #include "capture/image_file.h"
 #include "capture/page_capture.h"
@@ -51,6 +54,11 @@ constexpr int kSimulatedWidth = 1024;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string LoadAverage() {
@@ -228,6 +236,82 @@ int RunOne(int argc, char** argv) {
   return 0;
 }
 
+// -- Where a tile draw's time goes, against the same rows inside one draw
+// of the whole document.
+
+cairo_surface_t* RawSnapshot(WebKitEngine& engine, WebKitSnapshotRegion region) {
+  auto* view = WEBKIT_WEB_VIEW(engine.widget().gobj());
+  orvantis::PendingReply reply;
+  webkit_web_view_get_snapshot(view, region, WEBKIT_SNAPSHOT_OPTIONS_NONE, reply.cancellable(),
+                               &orvantis::PendingReply::OnReady, reply.callback_data());
+  GAsyncResult* result = reply.Wait(60000, [] { return false; });
+  return webkit_web_view_get_snapshot_finish(view, result, nullptr);
+}
+
+int RunDrawCost(int argc, char** argv) {
+  const std::string page_file = argv[2];
+  Gtk::Main kit(argc, argv);
+  orvantis::EnableWebProcessSandbox();
+  using namespace orvantis::testing;
+  TempDir config;
+  RunningForm running(config.path());
+  WebKitEngine& engine = running->engine();
+  running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
+  RunUntil([&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
+  engine.Navigate(FileUri(page_file));
+  if (!running.WaitForLoad(600000)) return 1;
+  engine.DrawVisible();
+  const PageMetrics m = engine.Measure();
+  const int step = m.visible_height - m.scrollbar_width - 24;
+  Bitmap24 band(m.scroll_width, m.visible_height);
+
+  std::vector<double> scroll, snap, again, convert, copy;
+  for (int top = 0; top <= m.scroll_height - m.visible_height && scroll.size() < 40; top += step) {
+    Clock::time_point t = Clock::now();
+    engine.ScrollTo(0, top);
+    scroll.push_back(MsSince(t));
+    t = Clock::now();
+    cairo_surface_t* surface = RawSnapshot(engine, WEBKIT_SNAPSHOT_REGION_VISIBLE);
+    snap.push_back(MsSince(t));
+    t = Clock::now();
+    const Bitmap24 tile = orvantis::BitmapFromSurface(surface, orvantis::kViewInset);
+    convert.push_back(MsSince(t));
+    t = Clock::now();
+    band.CopyBlock(tile, orvantis::kViewInset, orvantis::kViewInset, 0, 0, tile.width() - 4,
+                   tile.height() - 4);
+    copy.push_back(MsSince(t));
+    cairo_surface_destroy(surface);
+    // The same view again, with nothing changed since the last draw.
+    t = Clock::now();
+    cairo_surface_destroy(RawSnapshot(engine, WEBKIT_SNAPSHOT_REGION_VISIBLE));
+    again.push_back(MsSince(t));
+  }
+  std::printf("page %d x %d, view %d x %d, %zu tiles (medians, ms)\n", m.scroll_width,
+              m.scroll_height, m.visible_width, m.visible_height, scroll.size());
+  std::printf(
+      "  per tile: scroll %.1f, visible snapshot %.1f (same view again %.1f), "
+      "conversion to 24 bits %.1f, copy into the band %.1f\n",
+      Median(scroll), Median(snap), Median(again), Median(convert), Median(copy));
+  if (m.scroll_height <= 32767) {
+    std::vector<double> whole, whole_convert;
+    for (int run = 0; run < 3; ++run) {
+      Clock::time_point t = Clock::now();
+      cairo_surface_t* surface = RawSnapshot(engine, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT);
+      whole.push_back(MsSince(t));
+      t = Clock::now();
+      orvantis::BitmapFromSurface(surface, 0);
+      whole_convert.push_back(MsSince(t));
+      cairo_surface_destroy(surface);
+    }
+    const double share = double(m.visible_height) / m.scroll_height;
+    std::printf(
+        "  whole document: snapshot %.0f (%.1f per view height), conversion %.0f "
+        "(%.1f per view height)\n",
+        Median(whole), Median(whole) * share, Median(whole_convert), Median(whole_convert) * share);
+  }
+  return 0;
+}
+
 Result RunInChild(const std::string& self, const std::string& page_file, ImageFormat format,
                   const std::string& out_file) {
   const std::string format_text = std::to_string(int(format));
@@ -270,15 +354,11 @@ struct Case {
   ImageFormat format;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--one") return RunOne(argc, argv);
+  if (argc >= 3 && std::string(argv[1]) == "--draw-cost") return RunDrawCost(argc, argv);
   const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
   gchar* link = g_file_read_link("/proc/self/exe", nullptr);
   const std::string self = link != nullptr ? link : argv[0];
