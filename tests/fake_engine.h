@@ -82,6 +82,10 @@ class FakeEngine : public Engine {
     int fail_draw_from = 0;
     // Whether HasHtmlDocument() says yes.
     bool html_document = true;
+    // What FindScrollAreas() reports, and the page's height once an area is
+    // unrolled (UnrollScrollArea); 0 leaves the height as it is.
+    std::vector<ScrollArea> scroll_areas;
+    int unrolled_height = 0;
   };
 
   FakeEngine() : FakeEngine(Options{}) {}
@@ -97,6 +101,11 @@ class FakeEngine : public Engine {
   const std::vector<ScrollPosition>& draws() const { return draws_; }
   const std::vector<std::string>& visited() const { return visited_; }
   int refresh_count() const { return refresh_count_; }
+  // Every position a ScrollTo reached, in order.
+  const std::vector<ScrollPosition>& scrolls() const { return scrolls_; }
+  // The preparation calls in order: "frame", "content", "find areas",
+  // "unroll N", "prepare", "restore", and "draw" for each drawn tile.
+  const std::vector<std::string>& calls() const { return calls_; }
 
   bool HasVerticalBar() const { return Bars().vertical; }
   bool HasHorizontalBar() const { return Bars().horizontal; }
@@ -166,6 +175,7 @@ class FakeEngine : public Engine {
       wanted.top = std::clamp(wanted.top, position_.top - limit, position_.top + limit);
     }
     position_ = wanted;
+    scrolls_.push_back(wanted);
     if (options_.grow_by > 0 && position_.top == max.top) {
       options_.page_height += options_.grow_by;
     }
@@ -174,10 +184,27 @@ class FakeEngine : public Engine {
 
   int DeviceScale() override { return options_.device_scale; }
 
+  void WaitForRendering() override { calls_.push_back("frame"); }
+  bool WaitForPendingContent(int) override {
+    calls_.push_back("content");
+    return true;
+  }
+  std::vector<ScrollArea> FindScrollAreas() override {
+    calls_.push_back("find areas");
+    return options_.scroll_areas;
+  }
+  void UnrollScrollArea(int index) override {
+    calls_.push_back("unroll " + std::to_string(index));
+    if (options_.unrolled_height > 0) options_.page_height = options_.unrolled_height;
+  }
+  void PrepareForCapture() override { calls_.push_back("prepare"); }
+  void RestoreAfterCapture() override { calls_.push_back("restore"); }
+
   // A tile of (view + 2 * kViewInset) device pixels: a grey frame, the page
   // pattern inside the client area and scroll bars where the page has them.
   Bitmap24 DrawVisible() override {
     draws_.push_back(position_);
+    calls_.push_back("draw");
     if (options_.fail_draw_from > 0 && draw_count() >= options_.fail_draw_from) {
       throw Error("绘制页面失败（测试）");
     }
@@ -238,6 +265,8 @@ class FakeEngine : public Engine {
   int measure_count_ = 0;
   int refresh_count_ = 0;
   std::vector<ScrollPosition> draws_;
+  std::vector<std::string> calls_;
+  std::vector<ScrollPosition> scrolls_;
   std::vector<std::string> visited_;
   int current_ = -1;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/bitmap24.h"
 
@@ -31,6 +33,14 @@ struct ScrollPosition {
   int left = 0;
   int top = 0;
   bool operator==(const ScrollPosition&) const = default;
+};
+
+// An element of the page that scrolls its own content vertically, as seen at
+// the top of the page, in CSS pixels.
+struct ScrollArea {
+  int64_t covered_area = 0;  // of the visible area
+  int scroll_height = 0;     // its whole content
+  int client_height = 0;     // the part it shows
 };
 
 // The embedded browser, as the rest of the program sees it. Calls that ask
@@ -64,6 +74,33 @@ class Engine {
   // device pixels, the page content at (kViewInset, kViewInset) and a frame
   // around it.
   virtual Bitmap24 DrawVisible() = 0;
+
+  // -- Holding the page still for a capture. An engine without page scripts
+  // has nothing to wait for or prepare, so these do nothing by default.
+
+  // Waits, at most about a tenth of a second, until the page has drawn a
+  // frame at its scroll position, so its scroll handlers and lazy loaders
+  // have seen that position.
+  virtual void WaitForRendering() {}
+  // Waits at most `timeout_ms` for the page's images that are being loaded
+  // and for its web fonts; returns whether all of them arrived.
+  virtual bool WaitForPendingContent(int /*timeout_ms*/) { return true; }
+  // The elements that scroll their own content, the largest part of the
+  // visible area first.
+  virtual std::vector<ScrollArea> FindScrollAreas() { return {}; }
+  // Lays out area `index` of the last FindScrollAreas at its whole height,
+  // with its ancestors, so the document scrolls through its content.
+  virtual void UnrollScrollArea(int /*index*/) {}
+  // Freezes the page as it shows now, which should be its top: pauses
+  // animations, transitions and the caret, keeps the page's own scroll
+  // handlers from restyling it, places sticky elements at their place in the
+  // flow and fixed ones on the whole document (at its top, or its bottom if
+  // fixed to the bottom of the view), as the engine draws a whole document.
+  // No other element moves.
+  virtual void PrepareForCapture() {}
+  // Undoes PrepareForCapture and UnrollScrollArea; harmless when nothing was
+  // done. Leaves the scroll position as it is.
+  virtual void RestoreAfterCapture() {}
 
   // Raised with (command, enabled) whenever back or forward may have changed.
   std::function<void(int command, bool enabled)> on_command_state_change;

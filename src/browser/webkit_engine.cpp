@@ -10,6 +10,7 @@
 #include "base/load_error_page.h"
 #include "base/text_values.h"
 #include "base/texts.h"
+#include "browser/capture_scripts.h"
 #include "browser/engine_wait.h"
 #include "browser/load_failure.h"
 #include "browser/snapshot_pixels.h"
@@ -19,6 +20,9 @@ namespace orvantis {
 namespace {
 
 constexpr int kReplyTimeoutMs = 30000;
+
+// The script world of the capture scripts, apart from the page's own.
+constexpr const char* kCaptureWorld = "orvantis-capture";
 
 // The document's scrolling element is the one that scrolls the page in both
 // standards and quirks mode; the body is not, in standards mode.
@@ -174,6 +178,72 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
                      "})()"),
       2);
   return ScrollPosition{v[0], v[1]};
+}
+
+std::string WebKitEngine::CallCaptureScript(const char* body, GVariant* arguments,
+                                            int timeout_ms) {
+  PendingReply reply;
+  webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kCaptureWorld,
+                                                 nullptr, reply.cancellable(),
+                                                 &PendingReply::OnReady, reply.callback_data());
+  GAsyncResult* result = reply.Wait(timeout_ms, [this] { return WebProcessGone(); });
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
+  if (!value) ThrowEngineFailure(texts::kScriptFailed, error);
+  gchar* text = jsc_value_to_string(value);
+  std::string answer = text ? text : "";
+  g_free(text);
+  g_object_unref(value);
+  return answer;
+}
+
+namespace {
+
+// A{sv} with one integer argument, floating, for CallCaptureScript.
+GVariant* IntegerArgument(const char* name, int value) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, name, "i", value);
+  return g_variant_dict_end(&dict);
+}
+
+}  // namespace
+
+void WebKitEngine::WaitForRendering() {
+  CallCaptureScript(capture_scripts::kWaitForRendering, nullptr, kReplyTimeoutMs);
+}
+
+bool WebKitEngine::WaitForPendingContent(int timeout_ms) {
+  // The script gives up on its own; the reply may take a moment longer.
+  return CallCaptureScript(capture_scripts::kWaitForPendingContent,
+                           IntegerArgument("timeout", timeout_ms),
+                           timeout_ms + kReplyTimeoutMs) == "done";
+}
+
+std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
+  const std::string text =
+      CallCaptureScript(capture_scripts::kFindScrollAreas, nullptr, kReplyTimeoutMs);
+  std::vector<ScrollArea> areas;
+  std::istringstream entries(text);
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    const std::vector<int> v = ParseIntegers(entry, 3);
+    areas.push_back(ScrollArea{v[0], v[1], v[2]});
+  }
+  return areas;
+}
+
+void WebKitEngine::UnrollScrollArea(int index) {
+  CallCaptureScript(capture_scripts::kUnrollScrollArea, IntegerArgument("index", index),
+                    kReplyTimeoutMs);
+}
+
+void WebKitEngine::PrepareForCapture() {
+  CallCaptureScript(capture_scripts::kPrepareForCapture, nullptr, kReplyTimeoutMs);
+}
+
+void WebKitEngine::RestoreAfterCapture() {
+  CallCaptureScript(capture_scripts::kRestoreAfterCapture, nullptr, kReplyTimeoutMs);
 }
 
 void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process(view_); }

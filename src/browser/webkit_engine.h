@@ -7,6 +7,7 @@
 #include "browser/engine.h"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GVariant GVariant;
 
 namespace orvantis {
 
@@ -34,6 +35,12 @@ class WebKitEngine final : public Engine {
   ScrollPosition ScrollTo(int left, int top) override;
   int DeviceScale() override;
   Bitmap24 DrawVisible() override;
+  void WaitForRendering() override;
+  bool WaitForPendingContent(int timeout_ms) override;
+  std::vector<ScrollArea> FindScrollAreas() override;
+  void UnrollScrollArea(int index) override;
+  void PrepareForCapture() override;
+  void RestoreAfterCapture() override;
 
   // Runs `script` in the page and returns its result as text.
   std::string EvaluateScript(const std::string& script);
@@ -44,6 +51,10 @@ class WebKitEngine final : public Engine {
   void TerminateWebProcess();
 
  private:
+  // Runs `body` as an async function in the capture scripts' own world,
+  // with `arguments` (a floating a{sv} or nullptr), and returns its result
+  // as text once its promise settles.
+  std::string CallCaptureScript(const char* body, GVariant* arguments, int timeout_ms);
   void RaiseCommandStates();
   Bitmap24 Snapshot(int region);
   bool WebProcessGone() const { return web_process_gone_; }

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <functional>
+
 #include "browser/engine.h"
+#include "capture/page_settle.h"
 
 namespace orvantis {
 
-// One capture's hold on the page. However the capture ends (finished,
-// failed, refused or stopped), the page is shown from its top edge again
-// once the session ends, as it was before the grid started.
+// One capture's hold on the page. Prepare() makes the page ready to be
+// drawn tile by tile; however the capture ends (finished, failed, refused
+// or stopped), the session's end puts the page's styles and scroll handlers
+// back as they were and shows the page from its top edge again.
 class CaptureSession {
  public:
   explicit CaptureSession(Engine& engine) : engine_(engine) {}
   ~CaptureSession();
   CaptureSession(const CaptureSession&) = delete;
   CaptureSession& operator=(const CaptureSession&) = delete;
+
+  // From the top of the page: when its content scrolls inside one area
+  // (ChooseScrollArea), lays that area out at its whole height; lets lazy
+  // content load (SettlePage); then freezes the page in the state it shows
+  // at its top (Engine::PrepareForCapture). `check_stop` as in SettlePage.
+  void Prepare(const std::function<void()>& check_stop, const SettleLimits& limits = {});
 
  private:
   Engine& engine_;

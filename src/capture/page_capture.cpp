@@ -142,7 +142,8 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
 }  // namespace
 
 void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
-  const CaptureSession session(engine);
+  CaptureSession session(engine);
+  session.Prepare(control.check_stop);
   DrawPageInto(engine, sink, control);
 }
 
@@ -154,13 +155,20 @@ Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
 
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
                        const CaptureControl& control) {
-  const CaptureSession session(engine);
-  const PageMetrics size = engine.Measure();
-  const int scale = std::max(1, engine.DeviceScale());
-  const auto device = [scale](int css) {
-    return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
+  const auto check_size = [&engine, format] {
+    const PageMetrics size = engine.Measure();
+    const int scale = std::max(1, engine.DeviceScale());
+    const auto device = [scale](int css) {
+      return int(std::min<int64_t>(int64_t(css) * scale, INT_MAX));
+    };
+    CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
   };
-  CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
+  CaptureSession session(engine);
+  // Refused at once when already too large, and again on the page as it
+  // will be drawn: settled, with an inner scroll area at its whole height.
+  check_size();
+  session.Prepare(control.check_stop);
+  check_size();
   const std::unique_ptr<ImageSink> file = OpenImageFile(path, format);
   DrawPageInto(engine, *file, control);
 }

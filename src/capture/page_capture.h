@@ -31,9 +31,11 @@ struct CaptureControl {
 
 // Scrolls the shown page through a grid of positions, draws the visible view
 // at each and joins the tiles into one picture of the whole page, in device
-// pixels, which goes to `sink` as it is drawn. Starts by scrolling to (0, 0)
-// and, however it ends (finished, failed or stopped), shows the page from its
-// top edge again. The grid is drawn in rows of tiles, top to bottom, each row
+// pixels, which goes to `sink` as it is drawn. First prepares the page from
+// its top (CaptureSession::Prepare: lazy content loaded, an inner scroll area
+// unrolled, fixed and sticky parts placed once, scroll handlers and
+// animations held still); however it ends (finished, failed or stopped), the
+// page is put back as it was and shown from its top edge again. The grid is drawn in rows of tiles, top to bottom, each row
 // left to right; the steps advance by the visible size less the scroll bar
 // width less 24 pixels, so successive tiles overlap; stepping goes on in each
 // direction until the last scroll position (as measured at the start) has

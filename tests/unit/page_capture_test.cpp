@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "capture/page_settle.h"
 #include "fake_engine.h"
 #include "temp_dir.h"
 
@@ -145,19 +146,21 @@ INSTANTIATE_TEST_SUITE_P(Pages, CapturePageTest, ::testing::ValuesIn(kCases), []
   return name;
 });
 
-TEST(CapturePage, EndlessPageStopsAtTheSizeMeasuredFirst) {
+TEST(CapturePage, EndlessPageEndsAtTheSizeMeasuredBeforeDrawing) {
   Options options = Page(600, 2000, 600, 500);
   options.grow_by = 1000;
   FakeEngine engine(options);
 
   const Bitmap24 page = CapturePage(engine);
 
+  // The settle pass follows the growth for a while, then stops; the grid
+  // takes the size measured after it and does not chase further growth.
   EXPECT_EQ(page.width(), 600);
-  EXPECT_EQ(page.height(), 2000);
+  EXPECT_GT(page.height(), 2000);
+  EXPECT_LE(page.height(), 2000 + SettleLimits{}.max_growth + 1000 + 500);
   EXPECT_EQ(FirstMismatch(page), "");
-  // Tops 0 476 952 1428 1500; the page has grown meanwhile but is not chased.
-  EXPECT_EQ(engine.draw_count(), 5);
-  EXPECT_GT(engine.ScrollHeight(), 2000);
+  EXPECT_GT(engine.ScrollHeight(), page.height());
+  ExpectNoRepeatedDraws(engine);
 }
 
 TEST(CapturePage, PageThatBarelyScrollsCannotKeepItGoing) {
@@ -232,6 +235,7 @@ TEST(CapturePage, EveryEndingShowsThePageFromItsTop) {
     std::function<void()> check_stop;
   };
   int checks = 0;
+  const FakeEngine* current = nullptr;
   const Options tall_and_wide = Page(2000, 5000, 800, 600);
   const Ending endings[] = {
       {"drawing fails", With(tall_and_wide, [](Options& o) { o.fail_draw_from = 7; }), false, {}},
@@ -239,9 +243,13 @@ TEST(CapturePage, EveryEndingShowsThePageFromItsTop) {
        [&] {
          if (++checks == 5) throw CaptureCancelled();
        }},
-      {"stopped by a failure", tall_and_wide, false,
+      {"stopped on request while drawing", tall_and_wide, false,
        [&] {
-         if (++checks == 5) throw Error("磁盘已满（测试）");
+         if (current->draw_count() == 4) throw CaptureCancelled();
+       }},
+      {"stopped by a failure while drawing", tall_and_wide, false,
+       [&] {
+         if (current->draw_count() == 4) throw Error("磁盘已满（测试）");
        }},
       {"refused as too tall for the format", Page(100, kJpegMaxSide + 1, 100, 500), true, {}},
   };
@@ -251,13 +259,13 @@ TEST(CapturePage, EveryEndingShowsThePageFromItsTop) {
     checks = 0;
     FakeEngine engine(ending.options);
     engine.ScrollTo(400, 1700);
+    current = &engine;
     CaptureControl control;
     control.check_stop = ending.check_stop;
     if (ending.to_file) {
       EXPECT_THROW(CapturePageToFile(engine, out.File("x.jpg"), ImageFormat::kJpeg), Error);
     } else {
       EXPECT_THROW(CapturePage(engine, control), Error);
-      EXPECT_GT(engine.draw_count(), 1);
     }
     EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
   }
@@ -323,10 +331,9 @@ TEST(CapturePage, ReportsProgressUpToThePlannedTiles) {
 
 TEST(CapturePage, StopRequestEndsTheCaptureBeforeTheNextTile) {
   FakeEngine engine(Page(800, 3000, 800, 600));
-  int checks = 0;
   CaptureControl control;
   control.check_stop = [&] {
-    if (++checks == 3) throw CaptureCancelled();
+    if (engine.draw_count() == 2) throw CaptureCancelled();
   };
   EXPECT_THROW(CapturePage(engine, control), CaptureCancelled);
   EXPECT_EQ(engine.draw_count(), 2);
