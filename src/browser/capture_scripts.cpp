@@ -7,23 +7,23 @@ namespace {
 // The shared part: the state and how a style change is recorded. Each
 // element's style attribute is saved before its first change in a capture
 // and put back as it was, so the page's own inline styles survive.
-#define ORVANTIS_STATE                                                             \
-  "const st = window.orvantisCapture || (window.orvantisCapture = "                \
-  "{saved: [], areas: [], block: null, sheet: null});"                             \
-  "const keep = (el) => {"                                                         \
-  "  if (!st.saved.some((s) => s.el === el))"                                      \
-  "    st.saved.push({el: el, style: el.getAttribute('style')});"                  \
-  "};"                                                                             \
-  "const set = (el, property, value) => {"                                         \
-  "  keep(el); el.style.setProperty(property, value, 'important');"                \
-  "};"                                                                             \
+#define ORVANTIS_STATE                                              \
+  "const st = window.orvantisCapture || (window.orvantisCapture = " \
+  "{saved: [], areas: [], block: null, sheet: null});"              \
+  "const keep = (el) => {"                                          \
+  "  if (!st.saved.some((s) => s.el === el))"                       \
+  "    st.saved.push({el: el, style: el.getAttribute('style')});"   \
+  "};"                                                              \
+  "const set = (el, property, value) => {"                          \
+  "  keep(el); el.style.setProperty(property, value, 'important');" \
+  "};"                                                              \
   "const root = document.scrollingElement || document.documentElement;"
 
 }  // namespace
 
 const char* const kWaitForRendering =
     "await new Promise((done) => {"
-    "  const late = setTimeout(done, 100);"
+    "  const late = setTimeout(done, 500);"
     "  requestAnimationFrame(() => setTimeout(() => { clearTimeout(late); done(); }, 0));"
     "});"
     "return 'done';";
@@ -160,9 +160,11 @@ const char* const kRestoreAfterCapture =
     "if (!st) return 'done';"
     "if (st.block) window.removeEventListener('scroll', st.block, true);"
     "if (st.sheet) st.sheet.remove();"
+    // Setting the attribute first settles the engine's pending copy of the
+    // changed inline style, which would otherwise come back as style="".
     "for (const s of st.saved.reverse()) {"
+    "  s.el.setAttribute('style', s.style === null ? '' : s.style);"
     "  if (s.style === null) s.el.removeAttribute('style');"
-    "  else s.el.setAttribute('style', s.style);"
     "}"
     "window.orvantisCapture = null;"
     "return 'done';";

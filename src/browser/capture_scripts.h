@@ -8,7 +8,7 @@
 namespace orvantis::capture_scripts {
 
 // Resolves once the page has drawn a frame (and run the tasks that frame
-// queued, such as intersection observers), or after 100 ms.
+// queued, such as intersection observers), or after half a second.
 extern const char* const kWaitForRendering;
 
 // Argument `timeout` (ms). Waits for images being loaded that take part in

@@ -78,7 +78,7 @@ class Engine {
   // -- Holding the page still for a capture. An engine without page scripts
   // has nothing to wait for or prepare, so these do nothing by default.
 
-  // Waits, at most about a tenth of a second, until the page has drawn a
+  // Waits, at most about half a second, until the page has drawn a
   // frame at its scroll position, so its scroll handlers and lazy loaders
   // have seen that position.
   virtual void WaitForRendering() {}

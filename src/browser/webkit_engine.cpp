@@ -180,12 +180,11 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   return ScrollPosition{v[0], v[1]};
 }
 
-std::string WebKitEngine::CallCaptureScript(const char* body, GVariant* arguments,
-                                            int timeout_ms) {
+std::string WebKitEngine::CallCaptureScript(const char* body, GVariant* arguments, int timeout_ms) {
   PendingReply reply;
-  webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kCaptureWorld,
-                                                 nullptr, reply.cancellable(),
-                                                 &PendingReply::OnReady, reply.callback_data());
+  webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kCaptureWorld, nullptr,
+                                                 reply.cancellable(), &PendingReply::OnReady,
+                                                 reply.callback_data());
   GAsyncResult* result = reply.Wait(timeout_ms, [this] { return WebProcessGone(); });
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);

@@ -4,8 +4,7 @@
 
 namespace orvantis {
 
-void CaptureSession::Prepare(const std::function<void()>& check_stop,
-                             const SettleLimits& limits) {
+void CaptureSession::Prepare(const std::function<void()>& check_stop, const SettleLimits& limits) {
   engine_.ScrollTo(0, 0);
   const int area = ChooseScrollArea(engine_.Measure(), engine_.FindScrollAreas());
   if (area >= 0) engine_.UnrollScrollArea(area);

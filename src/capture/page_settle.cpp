@@ -21,8 +21,8 @@ ScrollPosition LastPosition(const PageMetrics& m) {
 
 }  // namespace
 
-void SettlePage(Engine& engine, const SettleLimits& limits,
-                const std::function<void()>& check_stop, const SettleClock& now) {
+void SettlePage(Engine& engine, const SettleLimits& limits, const std::function<void()>& check_stop,
+                const SettleClock& now) {
   const auto deadline = now() + limits.max_time;
   const int wait_ms = int(limits.content_wait.count());
   PageMetrics metrics = engine.Measure();

@@ -166,9 +166,13 @@ TEST(CaptureSession, PreparesBeforeTheFirstTileAndRestoresAfterTheLast) {
     Calls milestones;
   };
   const Case cases[] = {
-      {"ordinary page", Page(1000, 5000, 1000, 800), false,
+      {"ordinary page",
+       Page(1000, 5000, 1000, 800),
+       false,
        {"find areas", "prepare", "draw", "restore"}},
-      {"content in an inner area", frame, false,
+      {"content in an inner area",
+       frame,
+       false,
        {"find areas", "unroll 1", "prepare", "draw", "restore"}},
       {"drawing fails", failing, true, {"find areas", "prepare", "draw", "restore"}},
   };

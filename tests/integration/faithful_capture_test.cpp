@@ -1,0 +1,365 @@
+// Pictures of pages built the way real sites are: fixed and sticky bars and
+// sidebars, headers that restyle themselves when scrolled, images loaded
+// lazily from a slow server, a first section one view high, content that
+// scrolls inside a frame. Where the engine can draw the whole document at
+// once (under 32,767 px) the capture must equal that picture; beyond, known
+// page coordinates are checked, and that each fixed part appears once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/webkit_engine.h"
+#include "capture/page_capture.h"
+#include "integration/band_page.h"
+#include "integration/gui_harness.h"
+#include "integration/page_server.h"
+
+extern "C" void gdk_x11_display_set_window_scale(GdkDisplay* display, gint scale);
+
+namespace orvantis::testing {
+namespace {
+
+// Colours of the parts laid over the page content; none is a cell colour.
+constexpr Rgb kTopBar{0x12, 0x34, 0x56};
+constexpr Rgb kBottomBar{0x56, 0x12, 0x34};
+constexpr Rgb kSticky{0x34, 0x56, 0x12};
+constexpr Rgb kImage{0xC8, 0x32, 0x64};
+
+std::string Hex(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+  return text;
+}
+
+Rgb PixelOf(const Bitmap24& picture, int x, int y) {
+  const uint8_t* p = picture.row(y) + size_t(x) * 3;
+  return {p[2], p[1], p[0]};
+}
+
+// Cells of 100 px whose colours tell their place (as on the band pages),
+// in a box `width` (0: the view's width) by `height` CSS pixels.
+std::string Cells(int width, int height, const std::string& extra_style = "") {
+  const int columns = width > 0 ? (width + kCellSize - 1) / kCellSize : 26;
+  std::string html = "<div style=\"position:relative;overflow:hidden;width:" +
+                     (width > 0 ? std::to_string(width) + "px" : std::string("100%")) +
+                     ";height:" + std::to_string(height) + "px;" + extra_style + "\">";
+  for (int row = 0; row * kCellSize < height; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      html += "<div style=\"position:absolute;width:100px;height:100px;left:" +
+              std::to_string(column * kCellSize) + "px;top:" + std::to_string(row * kCellSize) +
+              "px;background:" + Hex(CellColour(column, row)) + "\"></div>";
+    }
+  }
+  return html + "</div>";
+}
+
+std::string Document(const std::string& style, const std::string& body) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+         "html, body { margin: 0; padding: 0; background: #fff; font: 16px sans-serif; }"
+         ".bar { color: #fff; padding: 8px 16px; box-sizing: border-box; }" +
+         style + "</style></head><body>" + body + "</body></html>";
+}
+
+std::string TopBar(const std::string& position = "fixed", int height = 56) {
+  return "<div class=\"bar\" style=\"position:" + position +
+         ";top:0;left:0;right:0;height:" + std::to_string(height) +
+         "px;z-index:10;background:" + Hex(kTopBar) + "\">站点标题 · Docs</div>";
+}
+
+std::string BottomBar() {
+  return "<div class=\"bar\" style=\"position:fixed;bottom:0;left:0;right:0;height:40px;"
+         "background:" +
+         Hex(kBottomBar) + "\">We use cookies <button>OK</button></div>";
+}
+
+// Images of kImage colour, 400 x 300 CSS pixels each, served after a delay.
+std::string Svg() {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+         "<rect width=\"400\" height=\"300\" fill=\"" +
+         Hex(kImage) + "\"/></svg>";
+}
+
+// Counts the pixels of two pictures that differ by more than `tolerance` in
+// a channel; lists the first few.
+::testing::AssertionResult SamePicture(const Bitmap24& got, const Bitmap24& want,
+                                       int tolerance = 0) {
+  if (got.width() != want.width() || got.height() != want.height()) {
+    return ::testing::AssertionFailure()
+           << "size " << got.width() << " x " << got.height() << " instead of " << want.width()
+           << " x " << want.height();
+  }
+  int64_t wrong = 0;
+  int first_row = -1, last_row = -1;
+  std::ostringstream details;
+  for (int y = 0; y < got.height(); ++y) {
+    for (int x = 0; x < got.width(); ++x) {
+      const Rgb a = PixelOf(got, x, y);
+      const Rgb b = PixelOf(want, x, y);
+      if (std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+          std::abs(a.blue - b.blue) <= tolerance) {
+        continue;
+      }
+      if (++wrong <= 5) {
+        details << "\n  (" << x << ", " << y << "): " << int(a.red) << "," << int(a.green) << ","
+                << int(a.blue) << " instead of " << int(b.red) << "," << int(b.green) << ","
+                << int(b.blue);
+      }
+      if (first_row < 0) first_row = y;
+      last_row = y;
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " pixels differ, rows " << first_row << " to "
+                                       << last_row << ":" << details.str();
+}
+
+// The rows of column `x` that have colour `c`, as runs "from-to".
+std::vector<std::pair<int, int>> RunsOf(const Bitmap24& picture, int x, Rgb c) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < picture.height(); ++y) {
+    if (!(PixelOf(picture, x, y) == c)) continue;
+    if (!runs.empty() && runs.back().second == y) {
+      runs.back().second = y + 1;
+    } else {
+      runs.push_back({y, y + 1});
+    }
+  }
+  return runs;
+}
+
+// Where two texts part, with some of each from there; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 60 ? at - 60 : 0;
+  return "at " + std::to_string(at) + ": \"" + a.substr(from, 160) + "\" against \"" +
+         b.substr(from, 160) + "\"";
+}
+
+class DoubledDisplay {
+ public:
+  DoubledDisplay() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && std::string(G_OBJECT_TYPE_NAME(display)) == "GdkX11Display") {
+      display_ = display;
+      gdk_x11_display_set_window_scale(display_, 2);
+    }
+  }
+  ~DoubledDisplay() {
+    if (display_) gdk_x11_display_set_window_scale(display_, 1);
+  }
+  bool active() const { return display_ != nullptr; }
+
+ private:
+  GdkDisplay* display_ = nullptr;
+};
+
+class FaithfulCapture : public ::testing::Test {
+ protected:
+  TForm1& form() {
+    if (!running_) running_ = std::make_unique<RunningForm>(config_.path());
+    return running_->form();
+  }
+  WebKitEngine& engine() { return form().engine(); }
+
+  void SetWidth(int width) {
+    form().ApplySimulatedWidth(width, std::to_string(width));
+    ASSERT_TRUE(RunUntil([&] {
+      return engine().widget().get_allocated_width() == width - 8 &&
+             engine().EvaluateScript("window.innerWidth") == std::to_string(width - 8);
+    })) << "view did not take the width "
+        << width;
+  }
+
+  void Show(const std::string& html) {
+    const std::string path = "/page" + std::to_string(++pages_) + ".html";
+    server_.Add(path, "text/html; charset=utf-8", html);
+    form();
+    ASSERT_TRUE(running_->Load(server_.Url(path)));
+    RunFor(100);
+  }
+
+  int Number(const std::string& script) {
+    return std::atoi(engine().EvaluateScript(script).c_str());
+  }
+
+  // The engine's own picture of the page as a capture left it (at its top,
+  // restored).
+  Bitmap24 Reference() {
+    RunFor(50);
+    return engine().DrawFullDocument();
+  }
+
+  TempDir config_;
+  PageServer server_;
+  std::unique_ptr<RunningForm> running_;
+  int pages_ = 0;
+};
+
+struct PageCase {
+  const char* name;
+  int width;  // simulated
+  std::string html;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
+
+class FaithfulPage : public FaithfulCapture, public ::testing::WithParamInterface<PageCase> {};
+
+const std::string kShrinkScript =
+    "<script>addEventListener('scroll', function () {"
+    "  document.getElementById('head').className = scrollY > 0 ? 'bar small' : 'bar';"
+    "});</script>";
+
+std::vector<PageCase> Pages() {
+  return {
+      {"FixedTopBar", 1024, Document("", TopBar() + Cells(0, 6000, "margin-top:56px"))},
+      {"FixedBottomBar", 1024, Document("", Cells(0, 6000) + BottomBar())},
+      {"StickyHeader", 1024, Document("", Cells(0, 300) + TopBar("sticky", 60) + Cells(0, 6000))},
+      {"StickySidebar", 1400,
+       Document("#side { position: sticky; top: 0; align-self: flex-start; width: 200px;"
+                " height: 500px; background: " +
+                    Hex(kSticky) + "; }",
+                "<div style=\"display:flex\"><div id=\"side\" class=\"bar\">目录</div>" +
+                    Cells(1000, 7000) + "</div>")},
+      {"FixedSidebar", 1400,
+       Document(
+           "#side { position: fixed; top: 0; bottom: 0; left: 0; width: 180px;"
+           " background: " +
+               Hex(kSticky) + "; }",
+           "<div id=\"side\" class=\"bar\">导航</div>" + Cells(1000, 7000, "margin-left:180px"))},
+      {"HeaderShrinksOnScroll", 1024,
+       Document("#head { position: fixed; top: 0; left: 0; right: 0; height: 120px;"
+                " background: " +
+                    Hex(kTopBar) + "; } #head.small { height: 50px; } body { padding-top: 120px; }",
+                "<div id=\"head\" class=\"bar\">Banner</div>" + Cells(0, 6000) + kShrinkScript)},
+      {"FirstSectionOneViewHigh", 1024,
+       Document("section { height: 100vh; background: " + Hex(kSticky) + "; }",
+                "<section class=\"bar\">Hero</section>" + Cells(0, 5000))},
+      {"WidePageWithFixedBars", 1024,
+       Document("", TopBar() + Cells(3000, 5000, "margin-top:56px") + BottomBar())},
+      {"Combined", 1400,
+       Document("section { height: 100vh; background: " + Hex(kSticky) +
+                    "; } input { caret-color: red; }",
+                TopBar() +
+                    "<section class=\"bar\" style=\"padding-top:70px\">"
+                    "<input autofocus value=\"x\"></section>" +
+                    TopBar("sticky", 48) + Cells(0, 9000) + BottomBar())},
+  };
+}
+
+// Each page equals the engine's own whole-document picture, and the page
+// is left at its top with its styles and scroll handlers as they were.
+TEST_P(FaithfulPage, EqualsTheEnginesWholeDocumentPicture) {
+  const PageCase& c = GetParam();
+  SetWidth(c.width);
+  Show(c.html);
+  const std::string before = engine().EvaluateScript("document.documentElement.outerHTML");
+  engine().ScrollTo(0, 700);
+  const Bitmap24 picture = CapturePage(engine());
+  EXPECT_TRUE(SamePicture(picture, Reference()));
+  EXPECT_EQ(Number("scrollY"), 0);
+  EXPECT_EQ(FirstDifference(engine().EvaluateScript("document.documentElement.outerHTML"), before),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(Pages()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Lazy images from a server that answers each after 300 ms: loaded natively
+// (loading="lazy") and by a script when they come into view. Every one
+// must be in the picture, capture after capture.
+TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
+  constexpr int kImages = 16;
+  constexpr int kSpacing = 700;
+  server_.Add("/slow.svg", "image/svg+xml", Svg(), 300);
+  std::string body;
+  for (int i = 0; i < kImages; ++i) {
+    const std::string url = server_.Url("/slow.svg?" + std::to_string(i));
+    const std::string top = std::to_string(100 + i * kSpacing);
+    body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" + top +
+            "px\" " + (i % 2 == 0 ? "loading=\"lazy\" src=\"" : "class=\"later\" data-src=\"") +
+            url + "\">";
+  }
+  const std::string script =
+      "<script>const seen = new IntersectionObserver((entries) => {"
+      "  for (const e of entries) if (e.isIntersecting) {"
+      "    e.target.src = e.target.dataset.src; seen.unobserve(e.target); }"
+      "});"
+      "document.querySelectorAll('img.later').forEach((img) => seen.observe(img));</script>";
+  const std::string html = Document(
+      "", "<div style=\"position:relative;height:" + std::to_string(200 + kImages * kSpacing) +
+              "px\">" + body + "</div>" + script);
+  SetWidth(1024);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int asked_before = server_.Requests("/slow.svg");
+    Show(html);
+    // Lazy indeed: what is out of view has not been asked for.
+    EXPECT_LT(server_.Requests("/slow.svg") - asked_before, kImages / 2);
+    const Bitmap24 picture = CapturePage(engine());
+    for (int i = 0; i < kImages; ++i) {
+      EXPECT_EQ(PixelOf(picture, 250, 100 + i * kSpacing + 150), kImage) << "image " << i;
+    }
+    EXPECT_TRUE(SamePicture(picture, Reference()));
+  }
+}
+
+// The document does not scroll; a box under a fixed header does. The picture
+// is the page with that box at its whole height, the header once at its top.
+TEST_F(FaithfulCapture, InnerScrollAreaIsUnrolled) {
+  constexpr int kContent = 20000;
+  SetWidth(1024);
+  Show(
+      Document("html, body { height: 100%; overflow: hidden; }"
+               "#main { position: absolute; top: 56px; bottom: 0; left: 0; right: 0;"
+               " overflow: auto; }",
+               TopBar("absolute") + "<div id=\"main\">" + Cells(900, kContent) + "</div>"));
+  const Bitmap24 picture = CapturePage(engine());
+  ASSERT_EQ(picture.height(), 56 + kContent);
+  EXPECT_EQ(RunsOf(picture, 950, kTopBar), (std::vector<std::pair<int, int>>{{0, 56}}));
+  for (int y = 50; y < kContent; y += 997) {
+    for (int x = 50; x < 900; x += 211) {
+      ASSERT_EQ(PixelOf(picture, x, 56 + y), PageColourAt(x, y)) << "at " << x << "," << y;
+    }
+  }
+  // The page as it was: the box scrolls again, from its top.
+  EXPECT_EQ(Number("document.scrollingElement.scrollHeight"), Number("innerHeight"));
+  EXPECT_EQ(Number("document.getElementById('main').scrollHeight"), kContent);
+  EXPECT_EQ(Number("document.getElementById('main').scrollTop"), 0);
+}
+
+// Beyond the engine's own limit: each fixed part once, the content around
+// them in place, at device scale 1 and 2.
+TEST_F(FaithfulCapture, TallPageShowsEachFixedPartOnce) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    std::unique_ptr<DoubledDisplay> doubled;
+    if (scale == 2) {
+      doubled = std::make_unique<DoubledDisplay>();
+      if (!doubled->active()) GTEST_SKIP() << "needs an X11 display";
+    }
+    SetWidth(1024);
+    constexpr int kHeight = 36000;
+    Show(Document("", TopBar() + Cells(900, kHeight, "margin-top:56px") + BottomBar()));
+    ASSERT_EQ(engine().DeviceScale(), scale);
+    const Bitmap24 picture = CapturePage(engine());
+    ASSERT_EQ(picture.height(), (56 + kHeight) * scale);
+    const int x = 950 * scale;  // right of the cells: only the bars have colour
+    EXPECT_EQ(RunsOf(picture, x, kTopBar), (std::vector<std::pair<int, int>>{{0, 56 * scale}}));
+    const int bottom = picture.height();
+    EXPECT_EQ(RunsOf(picture, x, kBottomBar),
+              (std::vector<std::pair<int, int>>{{bottom - 40 * scale, bottom}}));
+    for (int y = 150; y < kHeight - 100; y += 1733) {
+      ASSERT_EQ(PixelOf(picture, 450 * scale, (56 + y) * scale), PageColourAt(450, y)) << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvantis::testing
