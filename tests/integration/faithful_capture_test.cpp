@@ -275,31 +275,39 @@ INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(Pages()),
 // (loading="lazy") and by a script when they come into view. Every one
 // must be in the picture, capture after capture.
 TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
-  constexpr int kImages = 16;
+  constexpr int kImages = 18;
   constexpr int kSpacing = 700;
   server_.Add("/slow.svg", "image/svg+xml", Svg(), 300);
-  std::string body;
-  for (int i = 0; i < kImages; ++i) {
-    const std::string url = server_.Url("/slow.svg?" + std::to_string(i));
-    const std::string top = std::to_string(100 + i * kSpacing);
-    body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" + top +
-            "px\" " + (i % 2 == 0 ? "loading=\"lazy\" src=\"" : "class=\"later\" data-src=\"") +
-            url + "\">";
-  }
+  // In turn: native lazy loading, an intersection observer, a scroll handler.
   const std::string script =
       "<script>const seen = new IntersectionObserver((entries) => {"
       "  for (const e of entries) if (e.isIntersecting) {"
       "    e.target.src = e.target.dataset.src; seen.unobserve(e.target); }"
       "});"
-      "document.querySelectorAll('img.later').forEach((img) => seen.observe(img));</script>";
-  const std::string html = Document(
-      "", "<div style=\"position:relative;height:" + std::to_string(200 + kImages * kSpacing) +
-              "px\">" + body + "</div>" + script);
+      "document.querySelectorAll('img.observed').forEach((img) => seen.observe(img));"
+      "function show() {"
+      "  document.querySelectorAll('img.scrolled:not([src])').forEach((img) => {"
+      "    const r = img.getBoundingClientRect();"
+      "    if (r.bottom > 0 && r.top < innerHeight) img.src = img.dataset.src; });"
+      "}"
+      "addEventListener('scroll', show); show();</script>";
+  const char* const kinds[] = {
+      "loading=\"lazy\" src=", "class=\"observed\" data-src=", "class=\"scrolled\" data-src="};
   SetWidth(1024);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    std::string body;
+    for (int i = 0; i < kImages; ++i) {
+      // New addresses each round, so nothing comes from a cache.
+      const std::string url =
+          server_.Url("/slow.svg?" + std::to_string(round) + "-" + std::to_string(i));
+      body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" +
+              std::to_string(100 + i * kSpacing) + "px\" " + kinds[i % 3] + "\"" + url + "\">";
+    }
     const int asked_before = server_.Requests("/slow.svg");
-    Show(html);
+    Show(Document(
+        "", "<div style=\"position:relative;height:" + std::to_string(200 + kImages * kSpacing) +
+                "px\">" + body + "</div>" + script));
     // Lazy indeed: what is out of view has not been asked for.
     EXPECT_LT(server_.Requests("/slow.svg") - asked_before, kImages / 2);
     const Bitmap24 picture = CapturePage(engine());
