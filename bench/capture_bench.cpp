@@ -97,6 +97,14 @@ class CountingEngine final : public Engine {
     draw_ms += MsSince(start);
     return tile;
   }
+  void WaitForRendering() override { engine_.WaitForRendering(); }
+  bool WaitForPendingContent(int timeout_ms) override {
+    return engine_.WaitForPendingContent(timeout_ms);
+  }
+  std::vector<orvantis::ScrollArea> FindScrollAreas() override { return engine_.FindScrollAreas(); }
+  void UnrollScrollArea(int index) override { engine_.UnrollScrollArea(index); }
+  void PrepareForCapture() override { engine_.PrepareForCapture(); }
+  void RestoreAfterCapture() override { engine_.RestoreAfterCapture(); }
   int tiles = 0;
   double scroll_ms = 0;
   double draw_ms = 0;
