@@ -191,10 +191,12 @@ TEST(CapturePageToFile, StopsAndFailuresWhileDrawingKeepTheOldFile) {
     TempDir dir;
     const std::string path = dir.File("page.img");
 
-    int checks = 0;
+    // Stopped before the tenth tile (checks also run while the page settles).
+    int64_t drawn = 0;
     CaptureControl stop_at_ten;
+    stop_at_ten.on_progress = [&](int64_t done, int64_t) { drawn = done; };
     stop_at_ten.check_stop = [&] {
-      if (++checks == 10) throw CaptureCancelled();
+      if (drawn == 9) throw CaptureCancelled();
     };
     Outcome outcome = CaptureOver(path, format, kTallPage, stop_at_ten);
     EXPECT_EQ(outcome.error, "");
