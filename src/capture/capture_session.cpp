@@ -13,15 +13,17 @@ void CaptureSession::Prepare(const std::function<void()>& check_stop, const Sett
 }
 
 CaptureSession::~CaptureSession() {
-  // A failure here (a dead web process) must not hide the capture's own
+  // Back at the top while the page's scroll handlers are still held, so
+  // they never see the last tile's position; then everything as it was. A
+  // failure here (a dead web process) must not hide the capture's own
   // outcome, which is already on its way to the caller.
-  try {
-    engine_.RestoreAfterCapture();
-  } catch (...) {
-  }
-  try {
-    engine_.ScrollTo(0, 0);
-  } catch (...) {
+  for (const auto& step :
+       {+[](Engine& e) { e.ScrollTo(0, 0); }, +[](Engine& e) { e.RestoreAfterCapture(); },
+        +[](Engine& e) { e.ScrollTo(0, 0); }}) {
+    try {
+      step(engine_);
+    } catch (...) {
+    }
   }
 }
 

@@ -191,6 +191,7 @@ class FaithfulCapture : public ::testing::Test {
   // The engine's own picture of the page as a capture left it (at its top,
   // restored).
   Bitmap24 Reference() {
+    engine().WaitForRendering();
     RunFor(50);
     return engine().DrawFullDocument();
   }
