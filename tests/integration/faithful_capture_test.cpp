@@ -272,6 +272,26 @@ TEST_P(FaithfulPage, EqualsTheEnginesWholeDocumentPicture) {
 INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(Pages()),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// On a doubled display the same pages give the engine's picture in device
+// pixels, but for a stray pixel of text.
+TEST_F(FaithfulCapture, DoubledDisplayEqualsTheEnginesPictureToo) {
+  DoubledDisplay doubled;
+  if (!doubled.active()) GTEST_SKIP() << "needs an X11 display";
+  for (const PageCase& c : Pages()) {
+    const std::string name = c.name;
+    if (name != "Combined" && name != "WidePageWithFixedBars" && name != "FixedSidebar") continue;
+    SCOPED_TRACE(name);
+    SetWidth(c.width);
+    Show(c.html);
+    ASSERT_EQ(engine().DeviceScale(), 2);
+    engine().ScrollTo(0, 700);
+    const Bitmap24 picture = CapturePage(engine());
+    // The bottom bar's text, drawn at its new place, may differ from the
+    // engine's in a pixel of its anti-aliasing, by one level.
+    EXPECT_TRUE(SamePicture(picture, Reference(), /*tolerance=*/2));
+  }
+}
+
 // Lazy images from a server that answers each after 300 ms: loaded natively
 // (loading="lazy") and by a script when they come into view. Every one
 // must be in the picture, capture after capture.
