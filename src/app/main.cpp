@@ -1,7 +1,13 @@
-// Program entry: the main window, then the message loop until it closes.
+// Program entry: `orvantis capture ...` runs the capture command without a
+// window; otherwise the main window, then the message loop until it closes.
+#include <glib.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/capture_command.h"
 #include "base/config_paths.h"
 #include "base/program_files.h"
 #include "base/startup_settings.h"
@@ -10,7 +16,39 @@
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"
 
+namespace {
+
+// --help and --version of the window program. Returns the exit status when
+// the program is to end here, or -1 to go on to the window.
+int HandleProgramOptions(int argc, char** argv) {
+  gboolean version = FALSE;
+  const GOptionEntry entries[] = {
+      {"version", 0, 0, G_OPTION_ARG_NONE, &version, orvantis::texts::kCliHelpVersion, nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  GOptionContext* context = g_option_context_new(nullptr);
+  g_option_context_set_summary(context, orvantis::texts::kWindowSummary);
+  g_option_context_add_main_entries(context, entries, nullptr);
+  // Other arguments are the toolkit's or stray; the window ignores them.
+  g_option_context_set_ignore_unknown_options(context, TRUE);
+  // Asking for help prints it and ends the program inside the parser.
+  const gboolean parsed = g_option_context_parse(context, &argc, &argv, nullptr);
+  g_option_context_free(context);
+  if (parsed && version) {
+    std::printf("orvantis %s\n", ORVANTIS_VERSION);
+    return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "capture") == 0) {
+    return orvantis::RunCaptureCommand(argc, argv);
+  }
+  if (const int status = HandleProgramOptions(argc, argv); status >= 0) return status;
+
   auto application =
       Gtk::Application::create(orvantis::kApplicationId, Gio::APPLICATION_NON_UNIQUE);
   Glib::set_application_name(orvantis::texts::kApplicationTitle);

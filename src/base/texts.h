@@ -138,6 +138,97 @@ inline constexpr const char* kDiskFullNeeds = "磁盘空间不足：图片文件
 inline constexpr const char* kDiskFullHas = "，磁盘上仅剩 ";
 inline constexpr const char* kMegabytes = " MB";
 
+// Loading a page (the capture command's reports): kLoadErrorTitle, the
+// address between these two, then the reason.
+inline constexpr const char* kPageLoadFailedOpen = " \"";
+inline constexpr const char* kPageLoadFailedClose = "\"：";
+// The engine's own words after the reason.
+inline constexpr const char* kLoadFailureDetailOpen = "（";
+inline constexpr const char* kLoadFailureDetailClose = "）";
+inline constexpr const char* kHttpStatusPrefix = "服务器返回 HTTP ";
+inline constexpr const char* kAddressRefusedByEngine = "网页引擎不允许打开这个地址";
+inline constexpr const char* kPageLoadTimedOutPrefix = "网页在 ";
+inline constexpr const char* kPageLoadTimedOutSuffix = " 毫秒内没有加载完成";
+inline constexpr const char* kWaitForTimedOutPrefix = "等待的条件在 ";
+inline constexpr const char* kWaitForTimedOutSuffix = " 毫秒内没有成立：";
+
+// Program entry: --help and --version of the window program.
+inline constexpr const char* kWindowSummary =
+    "不带命令时打开浏览器窗口。\n"
+    "命令：\n"
+    "  capture    不打开窗口，按给定宽度把网页保存为图片（orvantis capture --help）";
+
+// The capture command: --help.
+inline constexpr const char* kCliParameters = "网址…";
+inline constexpr const char* kCliSummary =
+    "不打开窗口，把每个网页按每个宽度保存为一张整页图片，与浏览器窗口截取的图片相同。";
+inline constexpr const char* kCliDescription =
+    "每张图片在标准输出上写一行 JSON（图片写到标准输出时写到标准错误）。\n"
+    "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误。\n"
+    "文件名模板：{host} 主机，{path} 路径，{width} 宽度，{n} 行号，{ext} 扩展名。\n"
+    "分片规则：地址原文与宽度以换行相连，取其 SHA-256 前 8 字节（大端）除以 N 的余数加 1。\n"
+    "设置了 JOB_COMPLETION_INDEX（从 0 起）并给出 --shard-count N 而没有 --shard 时，用它选分片。";
+inline constexpr const char* kCliHelpHelp = "显示帮助后退出";
+inline constexpr const char* kCliHelpVersion = "显示版本后退出";
+inline constexpr const char* kCliHelpInput =
+    "从文件读取网址，每行一个（- 为标准输入；空行和 # 注释行跳过）";
+inline constexpr const char* kCliHelpWidth = "模拟屏幕宽度，逗号分隔，20 到 10000（默认 1400）";
+inline constexpr const char* kCliHelpHeight = "网页视图的高度（默认 900）";
+inline constexpr const char* kCliHelpOutput =
+    "输出文件名模板（默认 {host}{path}-{width}.{ext}；- 为标准输出）";
+inline constexpr const char* kCliHelpFormat = "图片格式（默认按扩展名）";
+inline constexpr const char* kCliHelpWait = "网页加载完成后再等待的毫秒数";
+inline constexpr const char* kCliHelpWaitFor = "等到这个脚本表达式为真再截取（受 --timeout 限制）";
+inline constexpr const char* kCliHelpTimeout = "加载网页和 --wait-for 的最长毫秒数（默认 30000）";
+inline constexpr const char* kCliHelpJavascript = "截取前在网页中运行的脚本";
+inline constexpr const char* kCliHelpHide = "截取前隐藏匹配这个 CSS 选择器的元素（可重复）";
+inline constexpr const char* kCliHelpMaxHeight = "图片最多截取网页顶部这么多像素";
+inline constexpr const char* kCliHelpScale = "每个 CSS 像素的设备像素数（默认 1）";
+inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识";
+inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
+inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
+inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
+inline constexpr const char* kCliArgFile = "文件";
+inline constexpr const char* kCliArgWidths = "宽度,…";
+inline constexpr const char* kCliArgPixels = "像素";
+inline constexpr const char* kCliArgTemplate = "模板";
+inline constexpr const char* kCliArgFormat = "png|jpeg|bmp";
+inline constexpr const char* kCliArgMs = "毫秒";
+inline constexpr const char* kCliArgScript = "脚本";
+inline constexpr const char* kCliArgSelector = "选择器";
+inline constexpr const char* kCliArgText = "文字";
+inline constexpr const char* kCliArgScale = "1|2";
+inline constexpr const char* kCliArgShard = "I/N";
+inline constexpr const char* kCliArgCount = "N";
+
+// The capture command: usage errors (exit status 2) and the run.
+inline constexpr const char* kCliUsageHint = "（用 orvantis capture --help 查看用法）";
+inline constexpr const char* kCliBadNumberPrefix = "选项 ";
+inline constexpr const char* kCliBadNumberValue = " 的值无效：\"";
+inline constexpr const char* kCliBadNumberRange = "\"，应为 ";
+inline constexpr const char* kCliBadNumberTo = " 到 ";
+inline constexpr const char* kCliBadNumberSuffix = " 之间的整数";
+inline constexpr const char* kCliBadFormat = "不支持的图片格式：";
+inline constexpr const char* kCliUnknownExtension =
+    "无法从扩展名判断图片格式，请用 --format 指定：";
+inline constexpr const char* kCliBadShard = "分片应写作 I/N（1 ≤ I ≤ N）：";
+inline constexpr const char* kCliNoAddress = "没有要截取的网址";
+inline constexpr const char* kCliEmptyTemplate = "输出文件名模板为空";
+inline constexpr const char* kCliBadTemplate =
+    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：";
+inline constexpr const char* kCliShardCountWithoutIndex =
+    "给出 --shard-count 时需要环境变量 JOB_COMPLETION_INDEX";
+inline constexpr const char* kCliBadJobIndex = "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：";
+inline constexpr const char* kCliCannotReadList = "无法读取网址列表：";
+inline constexpr const char* kCliSameFileNamePrefix = "不同的图片会得到同一个文件名 \"";
+inline constexpr const char* kCliSameFileNameSuffix =
+    "\"，请在模板中加入 {host}{path}、{width} 或 {n}：";
+inline constexpr const char* kCliOneToStandardOutput = "标准输出只能接收一张图片";
+inline constexpr const char* kCliDisplayFailed = "无法启动虚拟显示服务器 Xvfb：";
+inline constexpr const char* kCliDisplayNoAnswer = "虚拟显示服务器没有报告显示编号";
+inline constexpr const char* kCliToolkitFailed = "无法在虚拟显示服务器上启动图形界面";
+inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输出：";
+
 // Settings and history files, worded as the toolkit words its file errors.
 inline constexpr const char* kUnableToWriteTo = "Unable to write to ";
 inline constexpr const char* kCannotOpenFile = "Cannot open file \"";

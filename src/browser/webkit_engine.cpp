@@ -1,5 +1,6 @@
 #include "browser/webkit_engine.h"
 
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <sstream>
@@ -71,7 +72,12 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      auto* engine = static_cast<WebKitEngine*>(self);
+                     if (event == WEBKIT_LOAD_STARTED) {
+                       engine->load_failure_.clear();
+                       if (engine->on_load_started) engine->on_load_started();
+                     }
                      if (event == WEBKIT_LOAD_COMMITTED) engine->web_process_gone_ = false;
+                     if (event == WEBKIT_LOAD_FINISHED) engine->NoteLoadFinished();
                      if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)
                        engine->RaiseCommandStates();
                      if (event == WEBKIT_LOAD_FINISHED && engine->on_load_finished)
@@ -84,21 +90,24 @@ WebKitEngine::WebKitEngine() {
                    }),
                    this);
   // A page a server sends, an error page included, is shown as it is; these
-  // are loads that brought no page at all.
+  // are loads that brought no page at all. The reason is kept for
+  // LoadFailure and, unless error pages are off, shown in the view.
   g_signal_connect(view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent, gchar* address,
-                                  GError* error, gpointer) -> gboolean {
+                                  GError* error, gpointer self) -> gboolean {
                      const std::optional<std::string> reason = LoadFailureReason(error);
                      if (!reason) return FALSE;
-                     ShowLoadError(view, address, *reason, error ? error->message : "");
+                     static_cast<WebKitEngine*>(self)->FailLoad(view, address, *reason,
+                                                                error ? error->message : "");
                      return TRUE;
                    }),
                    this);
   g_signal_connect(view_, "load-failed-with-tls-errors",
                    G_CALLBACK(+[](WebKitWebView* view, gchar* address, GTlsCertificate*,
-                                  GTlsCertificateFlags problems, gpointer) -> gboolean {
-                     ShowLoadError(view, address, texts::kLoadFailedCertificate,
-                                   CertificateProblems(problems));
+                                  GTlsCertificateFlags problems, gpointer self) -> gboolean {
+                     static_cast<WebKitEngine*>(self)->FailLoad(view, address,
+                                                                texts::kLoadFailedCertificate,
+                                                                CertificateProblems(problems));
                      return TRUE;
                    }),
                    this);
@@ -122,7 +131,40 @@ void WebKitEngine::RaiseCommandStates() {
   on_command_state_change(kCommandNavigateForward, webkit_web_view_can_go_forward(view_));
 }
 
+void WebKitEngine::FailLoad(WebKitWebView* view, const char* address, const std::string& reason,
+                            const std::string& detail) {
+  load_failure_ = reason;
+  if (!detail.empty())
+    load_failure_ += texts::kLoadFailureDetailOpen + detail + texts::kLoadFailureDetailClose;
+  if (error_pages_shown_) ShowLoadError(view, address, reason, detail);
+}
+
+void WebKitEngine::NoteLoadFinished() {
+  if (!load_failure_.empty()) return;
+  // An address the engine will not open (a port kept for other services,
+  // say) ends as an empty page, with no failure of its own.
+  if (LocationURL() == "about:blank" && requested_address_ != "about:blank") {
+    load_failure_ = texts::kAddressRefusedByEngine;
+    return;
+  }
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+  if (status >= 400) {
+    load_failure_ =
+        texts::kHttpStatusPrefix + std::to_string(status) + " " + soup_status_get_phrase(status);
+  }
+}
+
+void WebKitEngine::SetUserAgent(const std::string& user_agent) {
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(view_),
+                                 user_agent.empty() ? nullptr : user_agent.c_str());
+}
+
+bool WebKitEngine::IsLoading() { return webkit_web_view_is_loading(view_); }
+
 void WebKitEngine::Navigate(const std::string& address) {
+  requested_address_ = address;
   webkit_web_view_load_uri(view_, address.c_str());
 }
 

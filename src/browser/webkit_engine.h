@@ -42,6 +42,20 @@ class WebKitEngine final : public Engine {
   void PrepareForCapture() override;
   void RestoreAfterCapture() override;
 
+  // Sets how the browser names itself to pages; empty restores the default.
+  void SetUserAgent(const std::string& user_agent);
+  // Whether a failed load shows the engine's error page (the default) or
+  // leaves the view as it was.
+  void SetErrorPagesShown(bool shown) { error_pages_shown_ = shown; }
+  bool IsLoading();
+  // Why the main-frame load that finished last failed, or empty when it
+  // succeeded: the reason the error page gives (with the engine's own words
+  // after it), or the HTTP status (400 and above) with its phrase. Complete
+  // when on_load_finished runs.
+  const std::string& LoadFailure() const { return load_failure_; }
+  // Raised when a main-frame load starts.
+  std::function<void()> on_load_started;
+
   // Runs `script` in the page and returns its result as text.
   std::string EvaluateScript(const std::string& script);
   // The engine's own picture of the whole document (up to its surface
@@ -61,7 +75,14 @@ class WebKitEngine final : public Engine {
 
   WebKitWebView* view_ = nullptr;
   Gtk::Widget* widget_ = nullptr;
+  void NoteLoadFinished();
+  void FailLoad(WebKitWebView* view, const char* address, const std::string& reason,
+                const std::string& detail);
+
   bool web_process_gone_ = false;
+  bool error_pages_shown_ = true;
+  std::string load_failure_;
+  std::string requested_address_;  // by the last Navigate
 };
 
 }  // namespace orvantis

@@ -1,0 +1,245 @@
+#include "app/capture_command.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtkmm/main.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/capture_report.h"
+#include "app/capture_session.h"
+#include "app/cli_options.h"
+#include "app/cli_plan.h"
+#include "app/private_display.h"
+#include "base/atomic_file.h"
+#include "base/texts.h"
+#include "capture/page_capture.h"
+
+namespace orvantis {
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kCommandName = "orvantis capture";
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kCommandName, text.c_str());
+}
+
+// The signals that end a run; each only asks the run to stop, so the
+// private display is ended on the way out.
+class StopSignals {
+ public:
+  StopSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      sources_.push_back(g_unix_signal_add(
+          signal,
+          [](gpointer number) -> gboolean {
+            g_stop_signal = GPOINTER_TO_INT(number);
+            return G_SOURCE_CONTINUE;
+          },
+          GINT_TO_POINTER(signal)));
+    }
+  }
+  ~StopSignals() {
+    for (guint source : sources_) g_source_remove(source);
+  }
+
+ private:
+  std::vector<guint> sources_;
+};
+
+// Copies the file at `path` to standard output.
+void CopyToStandardOutput(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+    const std::string reason = error ? error->message : "";
+    g_clear_error(&error);
+    throw Error(texts::kCliStandardOutputFailed + reason);
+  }
+  const size_t written = std::fwrite(contents, 1, length, stdout);
+  g_free(contents);
+  if (written != length || std::fflush(stdout) != 0) {
+    throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
+  }
+}
+
+// A name for the picture on its way to standard output.
+std::string TemporaryPicturePath() {
+  gchar* path = nullptr;
+  const int fd = g_file_open_tmp("orvantis-capture-XXXXXX", &path, nullptr);
+  if (fd < 0) return "";
+  close(fd);
+  std::string result = path;
+  g_free(path);
+  return result;
+}
+
+PictureReport ReportFor(const PlannedPicture& picture) {
+  PictureReport report;
+  report.address = picture.given;
+  report.url = picture.address;
+  report.width = picture.width;
+  report.file = picture.file.empty() ? "-" : picture.file;
+  return report;
+}
+
+class Run {
+ public:
+  explicit Run(const CaptureOptions& options)
+      : options_(options), reports_(options.output == "-" ? stderr : stdout) {}
+
+  void Report(const PictureReport& report) {
+    std::fprintf(reports_, "%s\n", ReportLine(report).c_str());
+    std::fflush(reports_);
+    if (report.status == kStatusFailed) {
+      ++failed_;
+      // The JSON line may go to a file; the reason is also for the person watching.
+      if (reports_ != stderr) {
+        PrintError(report.address + " (" + std::to_string(report.width) + "): " + report.error);
+      }
+    }
+  }
+
+  void Capture(CaptureSession& session, const PlannedPicture& picture) {
+    const gint64 start = g_get_monotonic_time();
+    PictureReport report = ReportFor(picture);
+    std::string temporary;
+    if (picture.file.empty()) {
+      temporary = TemporaryPicturePath();
+    } else if (gchar* folder = g_path_get_dirname(picture.file.c_str())) {
+      // A template with folders makes them; a failure shows when writing.
+      g_mkdir_with_parents(folder, 0777);
+      g_free(folder);
+    }
+    try {
+      session.Capture(picture, temporary, report);
+      if (!temporary.empty() && report.status == kStatusOk) CopyToStandardOutput(temporary);
+    } catch (const CaptureCancelled&) {
+      if (!temporary.empty()) g_unlink(temporary.c_str());
+      throw;
+    } catch (const std::exception& error) {
+      report.status = kStatusFailed;
+      report.error = error.what();
+    }
+    if (!temporary.empty()) g_unlink(temporary.c_str());
+    report.milliseconds = (g_get_monotonic_time() - start) / 1000;
+    Report(report);
+  }
+
+  int failed() const { return failed_; }
+
+ private:
+  const CaptureOptions& options_;
+  std::FILE* reports_;
+  int failed_ = 0;
+};
+
+// The toolkit on the private display. Its requests are sent before the
+// server ends; the process does not run the toolkit after that.
+class ToolkitOnDisplay {
+ public:
+  ToolkitOnDisplay() {
+    if (!gtk_init_check(nullptr, nullptr)) throw Error(texts::kCliToolkitFailed);
+    Gtk::Main::init_gtkmm_internals();
+  }
+  ~ToolkitOnDisplay() {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  }
+};
+
+// The toolkit on the private display, and the pictures through one session.
+void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>& pictures,
+                Run& run) {
+  int widest = 0;
+  for (const PlannedPicture& picture : pictures) widest = std::max(widest, picture.width);
+  PrivateDisplay display(std::max(1024, widest * options.scale),
+                         std::max(768, options.height * options.scale));
+  g_setenv("DISPLAY", display.name().c_str(), TRUE);
+  g_unsetenv("WAYLAND_DISPLAY");
+  g_setenv("GDK_BACKEND", "x11", TRUE);
+  g_setenv("GDK_SCALE", std::to_string(options.scale).c_str(), TRUE);
+  // No accessibility bus: nothing here is shown to anyone.
+  g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  ToolkitOnDisplay toolkit;
+  EnableWebProcessSandbox();
+
+  CaptureSession session(options, g_stop_signal);
+  for (const PlannedPicture& picture : pictures) {
+    if (g_stop_signal) throw CaptureCancelled();
+    run.Capture(session, picture);
+  }
+}
+
+// Ends the process by the signal that stopped it, as it would have without
+// the cleanup.
+[[noreturn]] void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+}  // namespace
+
+int RunCaptureCommand(int argc, char** argv) {
+  g_set_prgname(kCommandName);
+  CaptureOptions options;
+  std::vector<PlannedPicture> pictures;
+  try {
+    const char* job_index = g_getenv("JOB_COMPLETION_INDEX");
+    options = ParseCaptureOptions(argc - 1, argv + 1, job_index);
+    if (options.help) {
+      std::fputs(CaptureHelpText().c_str(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::printf("orvantis %s\n", ORVANTIS_VERSION);
+      return 0;
+    }
+    std::vector<AddressLine> listed;
+    if (!options.input.empty()) listed = ReadAddressList(options.input);
+    pictures = PlanPictures(options, listed);
+  } catch (const UsageError& error) {
+    PrintError(error.what());
+    std::fprintf(stderr, "%s\n", texts::kCliUsageHint);
+    return kExitUsage;
+  }
+
+  Run run(options);
+  std::vector<PlannedPicture> to_make;
+  for (const PlannedPicture& picture : pictures) {
+    if (options.skip_existing && !picture.file.empty() &&
+        g_file_test(picture.file.c_str(), G_FILE_TEST_EXISTS)) {
+      PictureReport report = ReportFor(picture);
+      report.status = kStatusSkipped;
+      run.Report(report);
+    } else {
+      to_make.push_back(picture);
+    }
+  }
+  if (to_make.empty()) return 0;
+
+  StopSignals signals;
+  try {
+    CaptureAll(options, to_make, run);
+  } catch (const CaptureCancelled&) {
+  } catch (const std::exception& error) {
+    PrintError(error.what());
+    return kExitFailed;
+  }
+  if (g_stop_signal) EndBySignal(g_stop_signal);
+  return run.failed() > 0 ? kExitFailed : 0;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,50 @@
+#include "app/capture_report.h"
+
+#include <json-glib/json-glib.h>
+
+namespace orvantis {
+
+std::string ReportLine(const PictureReport& report) {
+  JsonBuilder* builder = json_builder_new();
+  json_builder_begin_object(builder);
+  const auto text = [builder](const char* name, const std::string& value) {
+    json_builder_set_member_name(builder, name);
+    json_builder_add_string_value(builder, value.c_str());
+  };
+  const auto number = [builder](const char* name, std::optional<int64_t> value) {
+    json_builder_set_member_name(builder, name);
+    if (value) {
+      json_builder_add_int_value(builder, *value);
+    } else {
+      json_builder_add_null_value(builder);
+    }
+  };
+  text("address", report.address);
+  text("url", report.url);
+  number("width", report.width);
+  text("file", report.file);
+  text("status", report.status);
+  number("picture_width", report.picture_width);
+  number("picture_height", report.picture_height);
+  number("milliseconds", report.milliseconds);
+  json_builder_set_member_name(builder, "error");
+  if (report.error.empty()) {
+    json_builder_add_null_value(builder);
+  } else {
+    json_builder_add_string_value(builder, report.error.c_str());
+  }
+  json_builder_end_object(builder);
+
+  JsonNode* root = json_builder_get_root(builder);
+  JsonGenerator* generator = json_generator_new();
+  json_generator_set_root(generator, root);
+  gchar* data = json_generator_to_data(generator, nullptr);
+  std::string line = data;
+  g_free(data);
+  g_object_unref(generator);
+  json_node_unref(root);
+  g_object_unref(builder);
+  return line;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orvantis {
+
+// What became of one picture, as its JSON line tells it.
+struct PictureReport {
+  std::string address;  // as written
+  std::string url;      // as loaded
+  int width = 0;
+  std::string file;                  // "-" for standard output
+  std::string status;                // "ok", "failed" or "skipped"
+  std::optional<int> picture_width;  // device pixels, when known
+  std::optional<int> picture_height;
+  int64_t milliseconds = 0;
+  std::string error;  // empty unless failed
+};
+
+inline constexpr const char* kStatusOk = "ok";
+inline constexpr const char* kStatusFailed = "failed";
+inline constexpr const char* kStatusSkipped = "skipped";
+
+// One line of JSON (no line end): an object with the members address, url,
+// width, file, status, picture_width, picture_height (null when unknown),
+// milliseconds and error (null unless failed). Any text is escaped by the
+// JSON library, so each report stays on one line.
+std::string ReportLine(const PictureReport& report);
+
+}  // namespace orvantis

@@ -1,0 +1,160 @@
+#include "app/capture_session.h"
+
+#include <glib.h>
+#include <json-glib/json-glib.h>
+
+#include "app/cli_height_limit.h"
+#include "base/error.h"
+#include "base/texts.h"
+#include "capture/page_capture.h"
+#include "ui/main_window.h"
+
+namespace orvantis {
+
+namespace {
+
+// How often --wait-for asks the page.
+constexpr int kPollIntervalMs = 100;
+
+// Runs the main loop until `done` holds, the time is up (false) or the run
+// is to stop (CaptureCancelled).
+template <typename Done, typename Stop>
+bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
+  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  while (!done()) {
+    check_stop();
+    if (g_get_monotonic_time() >= deadline) return false;
+    // Never block long, so the deadline and a stop are noticed.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+// A JavaScript string literal of `text`.
+std::string ScriptString(const std::string& text) {
+  JsonNode* node = json_node_new(JSON_NODE_VALUE);
+  json_node_set_string(node, text.c_str());
+  gchar* literal = json_to_string(node, FALSE);
+  std::string result = literal;
+  g_free(literal);
+  json_node_unref(node);
+  return result;
+}
+
+}  // namespace
+
+CaptureSession::CaptureSession(const CaptureOptions& options,
+                               const volatile std::sig_atomic_t& stop_signal)
+    : options_(options), stop_signal_(stop_signal) {
+  engine_.SetErrorPagesShown(false);
+  if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
+  engine_.on_load_started = [this] { load_started_ = true; };
+  engine_.on_load_finished = [this] {
+    // Only the load this session asked for, not the end of one before it.
+    if (!load_started_ || load_finished_) return;
+    load_finished_ = true;
+    load_failure_ = engine_.LoadFailure();
+  };
+  window_.set_title(texts::kApplicationTitle);
+  window_.add(engine_.widget());
+  engine_.widget().show();
+}
+
+CaptureSession::~CaptureSession() {
+  // Out of the window before it goes, so the view is not destroyed under the engine.
+  window_.remove();
+  engine_.on_load_started = nullptr;
+  engine_.on_load_finished = nullptr;
+}
+
+void CaptureSession::CheckStop() const {
+  if (stop_signal_) throw CaptureCancelled();
+}
+
+void CaptureSession::SizeView(int width) {
+  // The window gives its web view the simulated width less the browser
+  // area's frames; the same view size gives the same picture.
+  const int view_width = width - kBrowserAreaFrames;
+  const int view_height = options_.height;
+  engine_.widget().set_size_request(view_width, view_height);
+  window_.resize(view_width, view_height);
+  window_.show();
+  const bool sized = RunLoopUntil(
+      [&] {
+        return engine_.widget().get_allocated_width() == view_width &&
+               engine_.widget().get_allocated_height() == view_height;
+      },
+      options_.timeout_ms, [this] { CheckStop(); });
+  if (!sized) throw Error(texts::kEngineTimedOut);
+}
+
+void CaptureSession::Load(const std::string& address) {
+  load_started_ = false;
+  load_finished_ = false;
+  load_failure_.clear();
+  engine_.Navigate(address);
+  const bool loaded =
+      RunLoopUntil([this] { return load_finished_; }, options_.timeout_ms, [this] { CheckStop(); });
+  const std::string prefix =
+      texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address) + texts::kPageLoadFailedClose;
+  if (!loaded) {
+    throw Error(prefix + texts::kPageLoadTimedOutPrefix + std::to_string(options_.timeout_ms) +
+                texts::kPageLoadTimedOutSuffix);
+  }
+  if (!load_failure_.empty()) throw Error(prefix + load_failure_);
+}
+
+void CaptureSession::Settle() {
+  if (options_.wait_ms > 0) {
+    RunLoopUntil([] { return false; }, options_.wait_ms, [this] { CheckStop(); });
+  }
+  if (!options_.wait_for.empty()) {
+    const std::string test = "!!(" + options_.wait_for + "\n)";
+    const gint64 deadline = g_get_monotonic_time() + gint64(options_.timeout_ms) * 1000;
+    while (engine_.EvaluateScript(test) != "true") {
+      CheckStop();
+      if (g_get_monotonic_time() >= deadline) {
+        throw Error(texts::kWaitForTimedOutPrefix + std::to_string(options_.timeout_ms) +
+                    texts::kWaitForTimedOutSuffix + options_.wait_for);
+      }
+      RunLoopUntil([] { return false; }, kPollIntervalMs, [this] { CheckStop(); });
+    }
+  }
+  for (const std::string& selector : options_.hide) {
+    // Hidden, not removed, so the page keeps its layout and height.
+    engine_.EvaluateScript("document.querySelectorAll(" + ScriptString(selector) +
+                           ").forEach(function (e) {"
+                           " e.style.setProperty('visibility', 'hidden', 'important'); }); 0");
+  }
+  if (!options_.javascript.empty()) engine_.EvaluateScript(options_.javascript);
+}
+
+void CaptureSession::Capture(const PlannedPicture& picture, const std::string& output_path,
+                             PictureReport& report) {
+  try {
+    SizeView(picture.width);
+    Load(picture.address);
+    Settle();
+    CheckStop();
+    HeightLimitedEngine limited(engine_, options_.max_height > 0 ? options_.max_height : INT_MAX);
+    const PageMetrics size = limited.Measure();
+    const int scale = std::max(1, engine_.DeviceScale());
+    CaptureControl control;
+    control.check_stop = [this] { CheckStop(); };
+    CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,
+                      control);
+    report.status = kStatusOk;
+    report.picture_width = size.scroll_width * scale;
+    report.picture_height = size.scroll_height * scale;
+  } catch (const CaptureCancelled&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    report.status = kStatusFailed;
+    report.error = texts::kOutOfMemory;
+  } catch (const std::exception& error) {
+    report.status = kStatusFailed;
+    report.error = error.what();
+  }
+}
+
+}  // namespace orvantis

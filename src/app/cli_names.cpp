@@ -1,0 +1,119 @@
+#include "app/cli_names.h"
+
+#include <glib.h>
+
+#include "app/cli_options.h"
+#include "base/texts.h"
+
+namespace orvantis {
+
+namespace {
+
+constexpr const char* kPlaceholders[] = {"{host}", "{path}", "{width}", "{n}", "{ext}"};
+
+// A {path} longer than this is cut and given a hash, so that the whole
+// name stays under the 255 bytes a file name may have.
+constexpr size_t kLongestPath = 120;
+
+bool SafeCharacter(char c) { return g_ascii_isalnum(c) || c == '.' || c == '-' || c == '_'; }
+
+// Every character that is not safe becomes '_', runs of '_' one.
+std::string Sanitised(std::string_view text) {
+  std::string safe;
+  for (char c : text) {
+    const char out = SafeCharacter(c) ? c : '_';
+    if (out == '_' && !safe.empty() && safe.back() == '_') continue;
+    safe += out;
+  }
+  return safe;
+}
+
+// The address's parts, or null when GLib cannot read it as a URI.
+GUri* ParsedUri(const std::string& address) {
+  return g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+}
+
+}  // namespace
+
+void CheckOutputTemplate(const std::string& output) {
+  for (size_t at = 0; at < output.size(); ++at) {
+    if (output[at] == '}') throw UsageError(texts::kCliBadTemplate + output);
+    if (output[at] != '{') continue;
+    bool known = false;
+    for (std::string_view placeholder : kPlaceholders) {
+      if (output.compare(at, placeholder.size(), placeholder) == 0) {
+        at += placeholder.size() - 1;
+        known = true;
+        break;
+      }
+    }
+    if (!known) throw UsageError(texts::kCliBadTemplate + output);
+  }
+}
+
+std::string HostPart(const std::string& address) {
+  GUri* uri = ParsedUri(address);
+  if (!uri) return Sanitised(address.substr(0, address.find(':')));
+  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  const int port = g_uri_get_port(uri);
+  const std::string scheme = g_uri_get_scheme(uri);
+  g_uri_unref(uri);
+  gchar* lower = g_ascii_strdown(host.c_str(), -1);
+  host = lower;
+  g_free(lower);
+  if (host.empty()) return Sanitised(scheme);
+  if (port > 0) host += "_" + std::to_string(port);
+  std::string safe = Sanitised(host);
+  // "." or ".." as a name would leave the template's folder.
+  if (safe.find_first_not_of('.') == std::string::npos) safe = "_";
+  return safe;
+}
+
+std::string PathPart(const std::string& address) {
+  GUri* uri = ParsedUri(address);
+  std::string path;
+  if (uri) {
+    path = g_uri_get_path(uri);
+    if (const char* query = g_uri_get_query(uri)) path += std::string("?") + query;
+    g_uri_unref(uri);
+  } else {
+    const size_t colon = address.find(':');
+    path = colon == std::string::npos ? address : address.substr(colon + 1);
+  }
+  if (path == "/") return "";
+  std::string safe = Sanitised(path);
+  while (!safe.empty() && safe.back() == '_') safe.pop_back();
+  if (safe.size() > kLongestPath) {
+    gchar* hash = g_compute_checksum_for_string(G_CHECKSUM_SHA256, path.c_str(), -1);
+    safe = safe.substr(0, kLongestPath) + "-" + std::string(hash).substr(0, 12);
+    g_free(hash);
+  }
+  return safe;
+}
+
+std::string OutputFileName(const std::string& output, const NameParts& parts) {
+  std::string name;
+  for (size_t at = 0; at < output.size(); ++at) {
+    const auto starts = [&](std::string_view placeholder) {
+      if (output.compare(at, placeholder.size(), placeholder) != 0) return false;
+      at += placeholder.size() - 1;
+      return true;
+    };
+    if (starts("{host}")) {
+      name += HostPart(parts.address);
+    } else if (starts("{path}")) {
+      name += PathPart(parts.address);
+    } else if (starts("{width}")) {
+      name += std::to_string(parts.width);
+    } else if (starts("{n}")) {
+      name += std::to_string(parts.line);
+    } else if (starts("{ext}")) {
+      name += FormatExtension(parts.format);
+    } else {
+      name += output[at];
+    }
+  }
+  return name;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,253 @@
+#include "app/cli_options.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "app/cli_names.h"
+#include "base/text_values.h"
+#include "base/texts.h"
+
+namespace orvantis {
+
+namespace {
+
+// The raw option values as GLib hands them over: strings, so that every
+// number is checked here and refused in the program's own words.
+struct RawOptions {
+  gboolean help = FALSE;
+  gboolean version = FALSE;
+  gchar* input = nullptr;
+  gchar** widths = nullptr;
+  gchar* height = nullptr;
+  gchar* output = nullptr;
+  gchar* format = nullptr;
+  gchar* wait = nullptr;
+  gchar* wait_for = nullptr;
+  gchar* timeout = nullptr;
+  gchar* javascript = nullptr;
+  gchar** hide = nullptr;
+  gchar* max_height = nullptr;
+  gchar* scale = nullptr;
+  gchar* user_agent = nullptr;
+  gchar* shard = nullptr;
+  gchar* shard_count = nullptr;
+  gboolean skip_existing = FALSE;
+  gchar** addresses = nullptr;
+
+  ~RawOptions() {
+    for (gchar* text : {input, height, output, format, wait, wait_for, timeout, javascript,
+                        max_height, scale, user_agent, shard, shard_count}) {
+      g_free(text);
+    }
+    g_strfreev(widths);
+    g_strfreev(hide);
+    g_strfreev(addresses);
+  }
+};
+
+struct ContextDeleter {
+  void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+using Context = std::unique_ptr<GOptionContext, ContextDeleter>;
+
+Context MakeContext(RawOptions& raw) {
+  using namespace texts;
+  const GOptionEntry entries[] = {
+      {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, kCliHelpHelp, nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, kCliHelpVersion, nullptr},
+      {"input", 'i', 0, G_OPTION_ARG_FILENAME, &raw.input, kCliHelpInput, kCliArgFile},
+      {"width", 'w', 0, G_OPTION_ARG_STRING_ARRAY, &raw.widths, kCliHelpWidth, kCliArgWidths},
+      {"height", 0, 0, G_OPTION_ARG_STRING, &raw.height, kCliHelpHeight, kCliArgPixels},
+      {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCliHelpOutput, kCliArgTemplate},
+      {"format", 0, 0, G_OPTION_ARG_STRING, &raw.format, kCliHelpFormat, kCliArgFormat},
+      {"wait", 0, 0, G_OPTION_ARG_STRING, &raw.wait, kCliHelpWait, kCliArgMs},
+      {"wait-for", 0, 0, G_OPTION_ARG_STRING, &raw.wait_for, kCliHelpWaitFor, kCliArgScript},
+      {"timeout", 0, 0, G_OPTION_ARG_STRING, &raw.timeout, kCliHelpTimeout, kCliArgMs},
+      {"javascript", 0, 0, G_OPTION_ARG_STRING, &raw.javascript, kCliHelpJavascript, kCliArgScript},
+      {"hide", 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.hide, kCliHelpHide, kCliArgSelector},
+      {"max-height", 0, 0, G_OPTION_ARG_STRING, &raw.max_height, kCliHelpMaxHeight, kCliArgPixels},
+      {"scale", 0, 0, G_OPTION_ARG_STRING, &raw.scale, kCliHelpScale, kCliArgScale},
+      {"user-agent", 0, 0, G_OPTION_ARG_STRING, &raw.user_agent, kCliHelpUserAgent, kCliArgText},
+      {"shard", 0, 0, G_OPTION_ARG_STRING, &raw.shard, kCliHelpShard, kCliArgShard},
+      {"shard-count", 0, 0, G_OPTION_ARG_STRING, &raw.shard_count, kCliHelpShardCount,
+       kCliArgCount},
+      {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.addresses, nullptr, nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  Context context(g_option_context_new(kCliParameters));
+  // The help option is ours, so that asking for help never ends the process
+  // from inside the parser.
+  g_option_context_set_help_enabled(context.get(), FALSE);
+  g_option_context_set_summary(context.get(), kCliSummary);
+  g_option_context_set_description(context.get(), kCliDescription);
+  g_option_context_add_main_entries(context.get(), entries, nullptr);
+  return context;
+}
+
+// The value of a number option, within [minimum, maximum].
+int NumberOption(const char* name, const gchar* text, int minimum, int maximum) {
+  const std::optional<int32_t> value = IntegerValue(Trimmed(text));
+  // Only plain decimal numbers: "0x10" pixels would be a typing slip.
+  const std::string trimmed = Trimmed(text);
+  const bool decimal = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+';
+  });
+  if (!decimal || !value || *value < minimum || *value > maximum) {
+    throw UsageError(std::string(texts::kCliBadNumberPrefix) + name + texts::kCliBadNumberValue +
+                     text + texts::kCliBadNumberRange + std::to_string(minimum) +
+                     texts::kCliBadNumberTo + std::to_string(maximum) + texts::kCliBadNumberSuffix);
+  }
+  return *value;
+}
+
+// The format the pictures are written in: --format, else a known extension
+// at the end of the template, else the default.
+ImageFormat ChooseFormat(const gchar* format_name, const std::string& output) {
+  if (format_name) {
+    std::optional<ImageFormat> format = FormatNamed(format_name);
+    if (!format) throw UsageError(texts::kCliBadFormat + std::string(format_name));
+    return *format;
+  }
+  if (output == "-") return kDefaultCaptureFormat;
+  const size_t dot = output.rfind('.');
+  const size_t slash = output.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return kDefaultCaptureFormat;
+  }
+  const std::string extension = output.substr(dot + 1);
+  if (extension == "{ext}") return kDefaultCaptureFormat;
+  std::optional<ImageFormat> format = FormatNamed(extension);
+  if (!format) throw UsageError(texts::kCliUnknownExtension + output);
+  return *format;
+}
+
+}  // namespace
+
+std::vector<int> ParseWidthList(const std::string& text) {
+  std::vector<int> widths;
+  gchar** parts = g_strsplit(text.c_str(), ",", -1);
+  try {
+    for (gchar** part = parts; *part; ++part) {
+      const int width = NumberOption("--width", *part, kMinimumCaptureWidth, kMaximumCaptureWidth);
+      if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
+    }
+  } catch (...) {
+    g_strfreev(parts);
+    throw;
+  }
+  g_strfreev(parts);
+  if (widths.empty()) {
+    NumberOption("--width", text.c_str(), kMinimumCaptureWidth, kMaximumCaptureWidth);
+  }
+  return widths;
+}
+
+Shard ParseShard(const std::string& text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) throw UsageError(texts::kCliBadShard + text);
+  const std::optional<int32_t> index = IntegerValue(text.substr(0, slash));
+  const std::optional<int32_t> count = IntegerValue(text.substr(slash + 1));
+  if (!index || !count || *count < 1 || *index < 1 || *index > *count) {
+    throw UsageError(texts::kCliBadShard + text);
+  }
+  return {*index, *count};
+}
+
+std::optional<ImageFormat> FormatNamed(const std::string& name) {
+  gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  const std::string key = lower;
+  g_free(lower);
+  if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
+  if (key == "bmp") return ImageFormat::kBmp;
+  return std::nullopt;
+}
+
+const char* FormatExtension(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kBmp:
+      return "bmp";
+    case ImageFormat::kJpeg:
+      return "jpg";
+  }
+  return "";
+}
+
+std::string CaptureHelpText() {
+  RawOptions raw;
+  Context context = MakeContext(raw);
+  gchar* help = g_option_context_get_help(context.get(), TRUE, nullptr);
+  std::string text = help;
+  g_free(help);
+  return text;
+}
+
+CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index) {
+  RawOptions raw;
+  Context context = MakeContext(raw);
+  // The parser takes the arguments out of the array it is given; work on a copy.
+  gchar** args = g_new0(gchar*, argc + 1);
+  for (int i = 0; i < argc; ++i) args[i] = g_strdup(argv[i]);
+  GError* error = nullptr;
+  const gboolean parsed = g_option_context_parse_strv(context.get(), &args, &error);
+  g_strfreev(args);
+  if (!parsed) {
+    const std::string message = error ? error->message : "";
+    g_clear_error(&error);
+    throw UsageError(message);
+  }
+
+  CaptureOptions options;
+  options.help = raw.help;
+  options.version = raw.version;
+  if (options.help || options.version) return options;
+
+  for (gchar** address = raw.addresses; address && *address; ++address) {
+    options.addresses.push_back(*address);
+  }
+  if (raw.input) options.input = raw.input;
+  if (options.addresses.empty() && options.input.empty()) throw UsageError(texts::kCliNoAddress);
+
+  for (gchar** list = raw.widths; list && *list; ++list) {
+    for (int width : ParseWidthList(*list)) {
+      if (std::find(options.widths.begin(), options.widths.end(), width) == options.widths.end())
+        options.widths.push_back(width);
+    }
+  }
+  if (options.widths.empty()) options.widths.push_back(kDefaultCaptureWidth);
+
+  if (raw.height) options.height = NumberOption("--height", raw.height, 100, kMaximumCaptureWidth);
+  if (raw.output) options.output = raw.output;
+  if (options.output.empty()) throw UsageError(texts::kCliEmptyTemplate);
+  if (options.output != "-") CheckOutputTemplate(options.output);
+  options.format = ChooseFormat(raw.format, options.output);
+  if (raw.wait) options.wait_ms = NumberOption("--wait", raw.wait, 0, 3600000);
+  if (raw.wait_for) options.wait_for = raw.wait_for;
+  if (raw.timeout) options.timeout_ms = NumberOption("--timeout", raw.timeout, 1, 3600000);
+  if (raw.javascript) options.javascript = raw.javascript;
+  for (gchar** selector = raw.hide; selector && *selector; ++selector) {
+    options.hide.push_back(*selector);
+  }
+  if (raw.max_height) options.max_height = NumberOption("--max-height", raw.max_height, 1, INT_MAX);
+  if (raw.scale) options.scale = NumberOption("--scale", raw.scale, 1, 2);
+  if (raw.user_agent) options.user_agent = raw.user_agent;
+  options.skip_existing = raw.skip_existing;
+
+  if (raw.shard) {
+    options.shard = ParseShard(raw.shard);
+  } else if (raw.shard_count) {
+    const int count = NumberOption("--shard-count", raw.shard_count, 1, INT_MAX);
+    if (!job_index) throw UsageError(texts::kCliShardCountWithoutIndex);
+    const std::optional<int32_t> index = IntegerValue(Trimmed(job_index));
+    if (!index || *index < 0 || *index >= count) {
+      throw UsageError(texts::kCliBadJobIndex + std::string(job_index));
+    }
+    options.shard = {*index + 1, count};
+  }
+  return options;
+}
+
+}  // namespace orvantis

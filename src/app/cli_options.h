@@ -1,0 +1,84 @@
+#pragma once
+
+// The options of `orvantis capture`, read from the command line into a
+// plain struct. No toolkit: the unit tests use this without a display.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "capture/image_file.h"
+
+namespace orvantis {
+
+// A command line the command cannot run (exit status 2). The text is the
+// finished message.
+class UsageError : public Error {
+ public:
+  using Error::Error;
+};
+
+inline constexpr int kMinimumCaptureWidth = 20;
+inline constexpr int kMaximumCaptureWidth = 10000;
+inline constexpr int kDefaultCaptureWidth = 1400;
+inline constexpr int kDefaultViewHeight = 900;
+inline constexpr int kDefaultTimeoutMs = 30000;
+// The format when neither --format nor the template's extension names one.
+inline constexpr ImageFormat kDefaultCaptureFormat = ImageFormat::kJpeg;
+inline constexpr const char* kDefaultOutputTemplate = "{host}{path}-{width}.{ext}";
+
+// One share of the pictures: the index-th (1-based) of count.
+struct Shard {
+  int index = 1;
+  int count = 1;
+  bool operator==(const Shard&) const = default;
+};
+
+struct CaptureOptions {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> addresses;  // from the arguments, as given
+  std::string input;                   // address list file; "-" is standard input
+  std::vector<int> widths;             // in the order given, without repeats
+  int height = kDefaultViewHeight;
+  std::string output = kDefaultOutputTemplate;  // "-" is standard output
+  ImageFormat format = ImageFormat::kJpeg;
+  int wait_ms = 0;
+  std::string wait_for;
+  int timeout_ms = kDefaultTimeoutMs;
+  std::string javascript;
+  std::vector<std::string> hide;
+  int max_height = 0;  // CSS pixels; 0 is no limit
+  int scale = 1;
+  std::string user_agent;
+  Shard shard;
+  bool skip_existing = false;
+};
+
+// Reads the arguments after the command word (argv[0] is the program's
+// name). `job_index` is the value of JOB_COMPLETION_INDEX, or null when it
+// is unset; it picks the share (0-based) when --shard-count is given and
+// --shard is not. Throws UsageError for anything the command cannot run:
+// an unknown option, a number out of its range, a bad width list, template
+// or share, no address at all.
+CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index = nullptr);
+
+// The --help text of the command.
+std::string CaptureHelpText();
+
+// "375,1024, 1400" as widths, each in kMinimumCaptureWidth..kMaximumCaptureWidth;
+// repeats are dropped. Throws UsageError.
+std::vector<int> ParseWidthList(const std::string& text);
+
+// "I/N" with 1 <= I <= N. Throws UsageError.
+Shard ParseShard(const std::string& text);
+
+// The format named by --format or by a file name's extension ("png",
+// "jpg", "jpeg", "bmp", any case), or nullopt.
+std::optional<ImageFormat> FormatNamed(const std::string& name);
+
+// The extension {ext} stands for.
+const char* FormatExtension(ImageFormat format);
+
+}  // namespace orvantis

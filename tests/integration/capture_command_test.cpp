@@ -1,0 +1,390 @@
+// `orvantis capture`: the real binary, run as a script would run it, on
+// pages from a server inside the test. Checks files, exit statuses and the
+// JSON lines; the pictures against the window's own capture.
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/texts.h"
+#include "capture/image_file.h"
+#include "capture/page_capture.h"
+#include "integration/band_page.h"
+#include "integration/command_run.h"
+#include "integration/gui_harness.h"
+#include "integration/local_server.h"
+#include "integration/site_server.h"
+
+namespace orvantis::testing {
+namespace {
+
+using Report = std::vector<std::pair<std::string, std::string>>;
+
+// A page with text in two scripts, floats that a media query stacks on
+// narrow views, gradients and borders; longer than a few views.
+std::string DesignedPage() {
+  std::ostringstream html;
+  html << "<!doctype html><html><head><meta charset='utf-8'><style>"
+          "body { margin: 8px; font: 16px sans-serif; background: #fafafa; }"
+          "h1 { color: #b00020; border-bottom: 3px double #333; }"
+          ".col { float: left; width: 47%; margin: 1%; padding: 4px; background: #def; }"
+          "@media (max-width: 700px) { .col { float: none; width: auto; } }"
+          ".band { clear: both; height: 300px; background: linear-gradient(#f80, #08f); }"
+          "</style></head><body><h1>页面标题 Page heading</h1>";
+  for (int i = 0; i < 12; ++i) {
+    html << "<div class='col'><h2>第 " << i << " 节 Section</h2><p>";
+    for (int j = 0; j < 8; ++j) html << "网页截图的正文 some body text " << i * 8 + j << ". ";
+    html << "</p></div>";
+    if (i % 4 == 3) html << "<div class='band'></div>";
+  }
+  html << "</body></html>";
+  return html.str();
+}
+
+// A page that says when it is ready: after 300 ms it turns its bottom box
+// blue and sets window.ready.
+constexpr const char* kSettlingPage =
+    "<!doctype html><html><head><style>"
+    "body { margin: 0; background: rgb(255, 255, 255); }"
+    "#banner { height: 200px; background: rgb(255, 0, 0); }"
+    "#late { height: 3000px; background: rgb(0, 255, 0); }"
+    "</style></head><body><div id='banner'></div><div id='late'></div><script>"
+    "setTimeout(function () {"
+    " document.getElementById('late').style.background = 'rgb(0, 0, 255)';"
+    " window.ready = true; }, 300);"
+    "</script></body></html>";
+
+class CaptureCommand : public ::testing::Test {
+ protected:
+  CommandResult Capture(std::vector<std::string> args, const std::vector<std::string>& env = {},
+                        const std::string& input = "") {
+    args.insert(args.begin(), "capture");
+    return RunProgram(args, out_.path(), env, input);
+  }
+
+  SiteServer server_;
+  TempDir out_;
+};
+
+// -- The same picture as the window's.
+
+struct SameAsWindowCase {
+  const char* name;
+  ImageFormat format;
+  const char* extension;
+  bool to_standard_output;
+};
+
+void PrintTo(const SameAsWindowCase& c, std::ostream* out) { *out << c.name; }
+
+class SameAsWindow : public CaptureCommand,
+                     public ::testing::WithParamInterface<SameAsWindowCase> {};
+
+TEST_P(SameAsWindow, SameBytesAsTheWindowsCaptureAtTheSameWidthAndHeight) {
+  const SameAsWindowCase& c = GetParam();
+  constexpr int kWidth = 1000;
+  server_.AddPage("/designed.html", DesignedPage());
+  const std::string url = server_.Url("/designed.html");
+
+  std::string window_bytes;
+  int view_height = 0;
+  {
+    TempDir config;
+    RunningForm running(config.path());
+    running->ApplySimulatedWidth(kWidth, std::to_string(kWidth));
+    ASSERT_TRUE(RunUntil([&] {
+      return running->engine().widget().get_allocated_width() == kWidth - 8 &&
+             running->engine().EvaluateScript("window.innerWidth") == std::to_string(kWidth - 8);
+    }));
+    ASSERT_TRUE(running.Load(url));
+    view_height = running->engine().widget().get_allocated_height();
+    const std::string path = out_.File(std::string("window.") + c.extension);
+    CapturePageToFile(running->engine(), path, c.format);
+    window_bytes = ReadBytes(path);
+    g_unlink(path.c_str());
+  }
+  ASSERT_GT(window_bytes.size(), 1000u);
+  ASSERT_GT(view_height, 100);
+
+  const std::string name = std::string("command.") + c.extension;
+  const CommandResult result =
+      Capture({"-w", std::to_string(kWidth), "--height", std::to_string(view_height), "-o",
+               c.to_standard_output ? "-" : name, "--format", c.extension, url});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string command_bytes = c.to_standard_output ? result.out : ReadBytes(out_.File(name));
+  EXPECT_TRUE(command_bytes == window_bytes)
+      << "the command's picture (" << command_bytes.size() << " bytes) differs from the window's ("
+      << window_bytes.size() << " bytes)";
+  const auto reports = result.ReportsOn(c.to_standard_output ? "err" : "out");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Member(reports[0], "status"), "ok");
+  EXPECT_EQ(Member(reports[0], "picture_width"), std::to_string(kWidth - 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SameAsWindow,
+    ::testing::Values(SameAsWindowCase{"Bmp", ImageFormat::kBmp, "bmp", false},
+                      SameAsWindowCase{"Jpeg", ImageFormat::kJpeg, "jpg", false},
+                      SameAsWindowCase{"BmpToStandardOutput", ImageFormat::kBmp, "bmp", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// -- Command lines it refuses: exit status 2, a message, no picture.
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message_part;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedUsage : public CaptureCommand, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(RefusedUsage, ExitsWithTwoAndAMessageAndMakesNothing) {
+  const CommandResult result = Capture(GetParam().args);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_NE(result.err.find(GetParam().message_part), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(out_.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedUsage,
+    ::testing::Values(
+        UsageCase{"WidthTooSmall", {"-w", "375,19", "a.test"}, "--width"},
+        UsageCase{"WidthNotANumber", {"--width", "wide", "a.test"}, "--width"},
+        UsageCase{"UnknownPlaceholder", {"-o", "{site}.png", "a.test"}, "{site}.png"},
+        UsageCase{"SameNameForTwoPictures", {"-o", "shot.bmp", "a.test", "b.test"}, "shot.bmp"},
+        UsageCase{"MissingInputFile", {"-i", "no-such-list.txt"}, "no-such-list.txt"},
+        UsageCase{"UnknownOption", {"--colour", "a.test"}, "--colour"},
+        UsageCase{"NoAddress", {"-w", "375"}, texts::kCliNoAddress}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureCommand, HelpAndVersionForTheCommandAndTheWindowProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* output_part;
+  };
+  for (const Case& c :
+       {Case{{"capture", "--help"}, "--shard-count"},
+        Case{{"capture", "--version"}, "orvantis " ORVANTIS_VERSION}, Case{{"--help"}, "capture"},
+        Case{{"--version"}, "orvantis " ORVANTIS_VERSION}}) {
+    const CommandResult result = RunProgram(c.args, out_.path());
+    EXPECT_EQ(result.exit_status, 0) << c.args.back();
+    EXPECT_NE(result.out.find(c.output_part), std::string::npos) << result.out;
+  }
+}
+
+// -- Runs with failures.
+
+TEST_F(CaptureCommand, AFailingAddressAmongGoodOnesFailsAloneAndTheRunExitsWithOne) {
+  server_.AddPage("/one.html", BandPageHtml({0, 1500, true}));
+  server_.AddPage("/two.html", BandPageHtml({0, 1200, true}));
+  server_.AddPage("/endless.html", BandPageHtml({0, 70000, true}));
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  // A port the engine keeps for other services; it opens nothing there.
+  const std::string restricted = "http://127.0.0.1:25/";
+  const std::string list = "# the pages\n" + server_.Url("/one.html") + "\n\n" +
+                           server_.Url("/missing.html") + "\n" + refused + "\n" +
+                           server_.Url("/endless.html") + "\n" + restricted + "\n" +
+                           server_.Url("/two.html") + "\n";
+  const CommandResult result =
+      Capture({"-i", "-", "-w", "600", "-o", "{n}.jpg", "--height", "700"}, {}, list);
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 6u) << result.out;
+  const std::vector<std::string> files{"2.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg", "8.jpg"};
+  const std::vector<std::string> statuses{"ok", "failed", "failed", "failed", "failed", "ok"};
+  for (size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(Member(reports[i], "file"), files[i]);
+    EXPECT_EQ(Member(reports[i], "status"), statuses[i]) << files[i];
+    EXPECT_EQ(Member(reports[i], "width"), "600");
+    EXPECT_EQ(Member(reports[i], "error") == "null", statuses[i] == "ok") << files[i];
+  }
+  EXPECT_EQ(Member(reports[0], "picture_width"), "592");
+  EXPECT_EQ(Member(reports[0], "picture_height"), "1500");
+  const auto load_failed = [](const std::string& address) {
+    return texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address) +
+           texts::kPageLoadFailedClose;
+  };
+  EXPECT_EQ(Member(reports[1], "error"),
+            load_failed(server_.Url("/missing.html")) + texts::kHttpStatusPrefix + "404 Not Found");
+  // In the words of the window's error page, then the engine's own.
+  EXPECT_EQ(Member(reports[2], "error").rfind(load_failed(refused) + texts::kLoadFailedRefused, 0),
+            0u)
+      << Member(reports[2], "error");
+  EXPECT_EQ(Member(reports[3], "error"),
+            std::string(texts::kPageTooLong) + texts::kJpegTooLargeUseBmp);
+  const std::string restricted_error = Member(reports[4], "error");
+  EXPECT_TRUE(
+      restricted_error == load_failed(restricted) + texts::kAddressRefusedByEngine ||
+      restricted_error.rfind(load_failed(restricted) + texts::kLoadFailedRestrictedPort, 0) == 0)
+      << restricted_error;
+  // Only the good pages are on disk, and each failure was also told on standard error.
+  EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"2.jpg", "8.jpg"}));
+  EXPECT_NE(result.err.find("404"), std::string::npos);
+}
+
+TEST_F(CaptureCommand, AFileThatCannotBeWrittenIsReportedInTheWindowsWords) {
+  server_.AddPage("/one.html", BandPageHtml({0, 800, true}));
+  WriteBytes(out_.File("blocked"), "a file where a folder should be");
+  const CommandResult result =
+      Capture({"-w", "400", "-o", "blocked/{width}.bmp", server_.Url("/one.html")});
+  EXPECT_EQ(result.exit_status, 1);
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string prefix = std::string(texts::kImageWriteFailedPrefix) + "blocked/400.bmp" +
+                             texts::kImageWriteFailedSuffix;
+  EXPECT_EQ(Member(reports[0], "error").rfind(prefix, 0), 0u) << Member(reports[0], "error");
+}
+
+// -- Reruns and shares.
+
+TEST_F(CaptureCommand, SkipExistingLeavesExistingPicturesAndMakesTheRest) {
+  server_.AddPage("/one.html", BandPageHtml({0, 800, true}));
+  server_.AddPage("/two.html", BandPageHtml({0, 800, true}));
+  WriteBytes(out_.File("1-500.bmp"), "made by an earlier run");
+  const CommandResult result = Capture({"--skip-existing", "-w", "500", "-o", "{n}-{width}.bmp",
+                                        server_.Url("/one.html"), server_.Url("/two.html")});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(ReadBytes(out_.File("1-500.bmp")), "made by an earlier run");
+  EXPECT_EQ(ReadBytes(out_.File("2-500.bmp")).substr(0, 2), "BM");
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(Member(reports[0], "status"), "skipped");
+  EXPECT_EQ(Member(reports[1], "status"), "ok");
+}
+
+TEST_F(CaptureCommand, IndexedJobsTogetherMakeEveryPictureOnce) {
+  std::vector<std::string> args{"--shard-count", "2", "-w", "300,500", "-o", "{n}-{width}.bmp"};
+  for (int i = 1; i <= 4; ++i) {
+    const std::string path = "/p" + std::to_string(i) + ".html";
+    server_.AddPage(path, BandPageHtml({0, 400, true}));
+    args.push_back(server_.Url(path));
+  }
+  std::multiset<std::string> made;
+  for (const char* index : {"0", "1"}) {
+    const CommandResult result = Capture(args, {std::string("JOB_COMPLETION_INDEX=") + index});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    for (const Report& report : result.ReportsOn("out")) made.insert(Member(report, "file"));
+  }
+  EXPECT_EQ(made, (std::multiset<std::string>{"1-300.bmp", "1-500.bmp", "2-300.bmp", "2-500.bmp",
+                                              "3-300.bmp", "3-500.bmp", "4-300.bmp", "4-500.bmp"}));
+  EXPECT_EQ(out_.Entries().size(), 8u);
+}
+
+// -- Settling the page before the picture.
+
+int Le32(const std::string& bytes, size_t at) {
+  return int(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+             uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24);
+}
+
+// The colour of pixel (x, y) of a bottom-up 24-bit BMP.
+Rgb BmpPixel(const std::string& bytes, int x, int y) {
+  const int width = Le32(bytes, 18);
+  const int height = Le32(bytes, 22);
+  const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+  const size_t at = size_t(Le32(bytes, 10)) + stride * size_t(height - 1 - y) + size_t(x) * 3;
+  return {uint8_t(bytes[at + 2]), uint8_t(bytes[at + 1]), uint8_t(bytes[at])};
+}
+
+TEST_F(CaptureCommand, WaitsHidesRunsScriptsLimitsTheHeightAndDoublesThePixels) {
+  server_.AddPage("/settling.html", kSettlingPage);
+  const CommandResult result =
+      Capture({"-w", "408", "--height", "300", "-o", "s.bmp", "--wait-for", "window.ready === true",
+               "--hide", "#banner", "--javascript",
+               "document.body.style.background = 'rgb(0, 0, 0)'", "--max-height", "1000", "--scale",
+               "2", "--user-agent", "OrvantisProbe/7", server_.Url("/settling.html")});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string picture = ReadBytes(out_.File("s.bmp"));
+  ASSERT_GT(picture.size(), 54u);
+  EXPECT_EQ(Le32(picture, 18), 800);   // (408 - 8) CSS pixels, doubled
+  EXPECT_EQ(Le32(picture, 22), 2000);  // the first 1000 CSS pixels, doubled
+  // The hidden banner shows the page behind it, which the script made black.
+  EXPECT_EQ(BmpPixel(picture, 400, 100), (Rgb{0, 0, 0}));
+  // The box the page turns blue once ready.
+  EXPECT_EQ(BmpPixel(picture, 400, 1000), (Rgb{0, 0, 255}));
+  EXPECT_EQ(BmpPixel(picture, 799, 1999), (Rgb{0, 0, 255}));
+  EXPECT_EQ(server_.UserAgentOf("/settling.html"), "OrvantisProbe/7");
+}
+
+TEST_F(CaptureCommand, AConditionThatNeverHoldsFailsAfterTheTimeout) {
+  server_.AddPage("/settling.html", kSettlingPage);
+  const CommandResult result = Capture({"-w", "400", "-o", "s.bmp", "--wait-for", "window.never",
+                                        "--timeout", "1500", server_.Url("/settling.html")});
+  EXPECT_EQ(result.exit_status, 1);
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Member(reports[0], "error"), std::string(texts::kWaitForTimedOutPrefix) + "1500" +
+                                             texts::kWaitForTimedOutSuffix + "window.never");
+  EXPECT_TRUE(out_.Entries().empty());
+}
+
+// -- Stopping.
+
+// The processes whose parent is `parent`, by name.
+std::vector<int> ChildrenNamed(int parent, const std::string& name) {
+  std::vector<int> children;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc) return children;
+  while (const char* entry = g_dir_read_name(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
+      children.push_back(std::atoi(entry));
+    }
+  }
+  g_dir_close(proc);
+  return children;
+}
+
+bool ProcessGone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  return line.find(") Z") != std::string::npos;
+}
+
+TEST_F(CaptureCommand, ATerminatedRunEndsItsDisplayAndEndsByTheSignal) {
+  server_.AddPage("/settling.html", kSettlingPage);
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  g_subprocess_launcher_set_cwd(launcher, out_.path().c_str());
+  const std::string url = server_.Url("/settling.html");
+  GSubprocess* process = g_subprocess_launcher_spawn(
+      launcher, nullptr, ORVANTIS_BINARY_PATH, "capture", "-o", "s.bmp", "--wait-for", "false",
+      "--timeout", "120000", url.c_str(), nullptr);
+  g_object_unref(launcher);
+  ASSERT_NE(process, nullptr);
+  const int pid = std::atoi(g_subprocess_get_identifier(process));
+  std::vector<int> servers;
+  // Waits for the page to be asked for: the display is up by then.
+  RunUntil([&] { return !server_.UserAgentOf("/settling.html").empty(); }, 60000);
+  servers = ChildrenNamed(pid, "Xvfb");
+  ASSERT_EQ(servers.size(), 1u);
+  g_subprocess_send_signal(process, SIGTERM);
+  ASSERT_TRUE(g_subprocess_wait(process, nullptr, nullptr));
+  EXPECT_TRUE(g_subprocess_get_if_signaled(process));
+  EXPECT_EQ(g_subprocess_get_term_sig(process), SIGTERM);
+  g_object_unref(process);
+  EXPECT_TRUE(RunUntil([&] { return ProcessGone(servers[0]); }, 10000))
+      << "the private display outlived the run";
+  EXPECT_FALSE(Exists(out_.File("s.bmp")));
+}
+
+}  // namespace
+}  // namespace orvantis::testing

@@ -1,0 +1,104 @@
+#include "integration/command_run.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
+
+#include <sstream>
+
+namespace orvantis::testing {
+
+std::vector<std::vector<std::pair<std::string, std::string>>> CommandResult::ReportsOn(
+    const std::string& stream) const {
+  std::vector<std::vector<std::pair<std::string, std::string>>> reports;
+  std::istringstream lines(stream == "err" ? err : out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '{') continue;
+    JsonParser* parser = json_parser_new();
+    GError* error = nullptr;
+    if (!json_parser_load_from_data(parser, line.c_str(), -1, &error)) {
+      ADD_FAILURE() << "not JSON: " << line << ": " << error->message;
+      g_clear_error(&error);
+      g_object_unref(parser);
+      continue;
+    }
+    JsonObject* object = json_node_get_object(json_parser_get_root(parser));
+    std::vector<std::pair<std::string, std::string>> members;
+    GList* names = json_object_get_members(object);
+    for (GList* name = names; name; name = name->next) {
+      JsonNode* node = json_object_get_member(object, static_cast<const char*>(name->data));
+      std::string value = "null";
+      if (JSON_NODE_HOLDS_VALUE(node)) {
+        value = json_node_get_value_type(node) == G_TYPE_STRING
+                    ? json_node_get_string(node)
+                    : std::to_string(json_node_get_int(node));
+      }
+      members.emplace_back(static_cast<const char*>(name->data), value);
+    }
+    g_list_free(names);
+    reports.push_back(std::move(members));
+    g_object_unref(parser);
+  }
+  return reports;
+}
+
+std::string Member(const std::vector<std::pair<std::string, std::string>>& report,
+                   const std::string& name) {
+  for (const auto& [member, value] : report) {
+    if (member == name) return value;
+  }
+  return "";
+}
+
+CommandResult RunProgram(const std::vector<std::string>& args, const std::string& folder,
+                         const std::vector<std::string>& extra_env, const std::string& input) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                       G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  g_subprocess_launcher_set_cwd(launcher, folder.c_str());
+  for (const std::string& setting : extra_env) {
+    const size_t equals = setting.find('=');
+    g_subprocess_launcher_setenv(launcher, setting.substr(0, equals).c_str(),
+                                 setting.substr(equals + 1).c_str(), TRUE);
+  }
+  std::vector<const char*> argv{ORVANTIS_BINARY_PATH};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  g_object_unref(launcher);
+  CommandResult result;
+  if (!process) {
+    ADD_FAILURE() << "cannot start the program: " << error->message;
+    g_clear_error(&error);
+    return result;
+  }
+  GBytes* in = g_bytes_new(input.data(), input.size());
+  GBytes* out = nullptr;
+  GBytes* err = nullptr;
+  if (!g_subprocess_communicate(process, in, nullptr, &out, &err, &error)) {
+    ADD_FAILURE() << "cannot talk to the program: " << error->message;
+    g_clear_error(&error);
+  }
+  g_bytes_unref(in);
+  const auto text = [](GBytes* bytes) {
+    if (!bytes) return std::string();
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string copy(data ? data : "", size);
+    g_bytes_unref(bytes);
+    return copy;
+  };
+  result.out = text(out);
+  result.err = text(err);
+  if (g_subprocess_get_if_exited(process)) {
+    result.exit_status = g_subprocess_get_exit_status(process);
+  } else if (g_subprocess_get_if_signaled(process)) {
+    result.signal = g_subprocess_get_term_sig(process);
+  }
+  g_object_unref(process);
+  return result;
+}
+
+}  // namespace orvantis::testing
