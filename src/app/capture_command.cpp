@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "app/capture_report.h"
-#include "app/capture_session.h"
 #include "app/cli_options.h"
 #include "app/cli_plan.h"
 #include "app/private_display.h"
+#include "app/view_session.h"
 #include "base/atomic_file.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
@@ -112,7 +112,7 @@ class Run {
     }
   }
 
-  void Capture(CaptureSession& session, const PlannedPicture& picture) {
+  void Capture(ViewSession& session, const PlannedPicture& picture) {
     const gint64 start = g_get_monotonic_time();
     PictureReport report = ReportFor(picture);
     std::string temporary;
@@ -175,7 +175,7 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   ToolkitOnDisplay toolkit;
   EnableWebProcessSandbox();
 
-  CaptureSession session(options, g_stop_signal);
+  ViewSession session(options, g_stop_signal);
   for (const PlannedPicture& picture : pictures) {
     if (g_stop_signal) throw CaptureCancelled();
     run.Capture(session, picture);

@@ -18,6 +18,7 @@ class HeightLimitedEngine final : public Engine {
   void GoBack() override { engine_.GoBack(); }
   void GoForward() override { engine_.GoForward(); }
   void Refresh() override { engine_.Refresh(); }
+  void Stop() override { engine_.Stop(); }
   std::string LocationURL() override { return engine_.LocationURL(); }
   bool HasHtmlDocument() override { return engine_.HasHtmlDocument(); }
   PageMetrics Measure() override {

@@ -15,12 +15,12 @@
 
 namespace orvantis {
 
-class CaptureSession {
+class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
-  CaptureSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
-  ~CaptureSession();
+  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
+  ~ViewSession();
 
   // Makes one picture: sizes the view as the window does for the width,
   // loads the page, lets it settle, captures it to the picture's file (or to

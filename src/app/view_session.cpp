@@ -1,4 +1,4 @@
-#include "app/capture_session.h"
+#include "app/view_session.h"
 
 #include <glib.h>
 #include <json-glib/json-glib.h>
@@ -43,8 +43,8 @@ std::string ScriptString(const std::string& text) {
 
 }  // namespace
 
-CaptureSession::CaptureSession(const CaptureOptions& options,
-                               const volatile std::sig_atomic_t& stop_signal)
+ViewSession::ViewSession(const CaptureOptions& options,
+                         const volatile std::sig_atomic_t& stop_signal)
     : options_(options), stop_signal_(stop_signal) {
   engine_.SetErrorPagesShown(false);
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
@@ -60,18 +60,18 @@ CaptureSession::CaptureSession(const CaptureOptions& options,
   engine_.widget().show();
 }
 
-CaptureSession::~CaptureSession() {
+ViewSession::~ViewSession() {
   // Out of the window before it goes, so the view is not destroyed under the engine.
   window_.remove();
   engine_.on_load_started = nullptr;
   engine_.on_load_finished = nullptr;
 }
 
-void CaptureSession::CheckStop() const {
+void ViewSession::CheckStop() const {
   if (stop_signal_) throw CaptureCancelled();
 }
 
-void CaptureSession::SizeView(int width) {
+void ViewSession::SizeView(int width) {
   // The window gives its web view the simulated width less the browser
   // area's frames; the same view size gives the same picture.
   const int view_width = width - kBrowserAreaFrames;
@@ -88,7 +88,7 @@ void CaptureSession::SizeView(int width) {
   if (!sized) throw Error(texts::kEngineTimedOut);
 }
 
-void CaptureSession::Load(const std::string& address) {
+void ViewSession::Load(const std::string& address) {
   load_started_ = false;
   load_finished_ = false;
   load_failure_.clear();
@@ -104,7 +104,7 @@ void CaptureSession::Load(const std::string& address) {
   if (!load_failure_.empty()) throw Error(prefix + load_failure_);
 }
 
-void CaptureSession::Settle() {
+void ViewSession::Settle() {
   if (options_.wait_ms > 0) {
     RunLoopUntil([] { return false; }, options_.wait_ms, [this] { CheckStop(); });
   }
@@ -129,8 +129,8 @@ void CaptureSession::Settle() {
   if (!options_.javascript.empty()) engine_.EvaluateScript(options_.javascript);
 }
 
-void CaptureSession::Capture(const PlannedPicture& picture, const std::string& output_path,
-                             PictureReport& report) {
+void ViewSession::Capture(const PlannedPicture& picture, const std::string& output_path,
+                          PictureReport& report) {
   try {
     SizeView(picture.width);
     Load(picture.address);
