@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameAsWindowCase{"Bmp", ImageFormat::kBmp, "bmp", false},
                       SameAsWindowCase{"Jpeg", ImageFormat::kJpeg, "jpg", false},
                       SameAsWindowCase{"BmpToStandardOutput", ImageFormat::kBmp, "bmp", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // -- Command lines it refuses: exit status 2, a message, no picture.
 
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingInputFile", {"-i", "no-such-list.txt"}, "no-such-list.txt"},
         UsageCase{"UnknownOption", {"--colour", "a.test"}, "--colour"},
         UsageCase{"NoAddress", {"-w", "375"}, texts::kCliNoAddress}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CaptureCommand, HelpAndVersionForTheCommandAndTheWindowProgram) {
   struct Case {

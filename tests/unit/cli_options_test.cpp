@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"ShardCountWithoutJobIndex", {"--shard-count", "3", "x"}},
                       RefusedCase{"JobIndexPastCount", {"--shard-count", "3", "x"}, "3"},
                       RefusedCase{"JobIndexNotANumber", {"--shard-count", "3", "x"}, "first"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace orvantis
