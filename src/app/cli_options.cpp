@@ -163,6 +163,7 @@ std::optional<ImageFormat> FormatNamed(const std::string& name) {
   g_free(lower);
   if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
   if (key == "bmp") return ImageFormat::kBmp;
+  if (key == "png") return ImageFormat::kPng;
   return std::nullopt;
 }
 
@@ -172,6 +173,8 @@ const char* FormatExtension(ImageFormat format) {
       return "bmp";
     case ImageFormat::kJpeg:
       return "jpg";
+    case ImageFormat::kPng:
+      return "png";
   }
   return "";
 }

@@ -25,7 +25,7 @@ inline constexpr int kDefaultCaptureWidth = 1400;
 inline constexpr int kDefaultViewHeight = 900;
 inline constexpr int kDefaultTimeoutMs = 30000;
 // The format when neither --format nor the template's extension names one.
-inline constexpr ImageFormat kDefaultCaptureFormat = ImageFormat::kJpeg;
+inline constexpr ImageFormat kDefaultCaptureFormat = ImageFormat::kPng;
 inline constexpr const char* kDefaultOutputTemplate = "{host}{path}-{width}.{ext}";
 
 // One share of the pictures: the index-th (1-based) of count.
@@ -43,7 +43,7 @@ struct CaptureOptions {
   std::vector<int> widths;             // in the order given, without repeats
   int height = kDefaultViewHeight;
   std::string output = kDefaultOutputTemplate;  // "-" is standard output
-  ImageFormat format = ImageFormat::kJpeg;
+  ImageFormat format = kDefaultCaptureFormat;
   int wait_ms = 0;
   std::string wait_for;
   int timeout_ms = kDefaultTimeoutMs;

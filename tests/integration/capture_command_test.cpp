@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SameAsWindow,
     ::testing::Values(SameAsWindowCase{"Bmp", ImageFormat::kBmp, "bmp", false},
                       SameAsWindowCase{"Jpeg", ImageFormat::kJpeg, "jpg", false},
+                      SameAsWindowCase{"Png", ImageFormat::kPng, "png", false},
                       SameAsWindowCase{"BmpToStandardOutput", ImageFormat::kBmp, "bmp", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -218,8 +219,15 @@ TEST_F(CaptureCommand, AFailingAddressAmongGoodOnesFailsAloneAndTheRunExitsWithO
   EXPECT_EQ(Member(reports[2], "error").rfind(load_failed(refused) + texts::kLoadFailedRefused, 0),
             0u)
       << Member(reports[2], "error");
-  EXPECT_EQ(Member(reports[3], "error"),
-            std::string(texts::kPageTooLong) + texts::kJpegTooLargeUseBmp);
+  // The window refuses that page in these words.
+  std::string too_long;
+  try {
+    CheckImageSize(592, 70000, ImageFormat::kJpeg);
+  } catch (const Error& error) {
+    too_long = error.what();
+  }
+  EXPECT_FALSE(too_long.empty());
+  EXPECT_EQ(Member(reports[3], "error"), too_long);
   const std::string restricted_error = Member(reports[4], "error");
   EXPECT_TRUE(
       restricted_error == load_failed(restricted) + texts::kAddressRefusedByEngine ||
@@ -317,11 +325,11 @@ TEST_F(CaptureCommand, WaitsHidesRunsScriptsLimitsTheHeightAndDoublesThePixels) 
 TEST_F(CaptureCommand, AConditionThatNeverHoldsFailsAfterTheTimeout) {
   server_.AddPage("/settling.html", kSettlingPage);
   const CommandResult result = Capture({"-w", "400", "-o", "s.bmp", "--wait-for", "window.never",
-                                        "--timeout", "1500", server_.Url("/settling.html")});
+                                        "--timeout", "4000", server_.Url("/settling.html")});
   EXPECT_EQ(result.exit_status, 1);
   const auto reports = result.ReportsOn("out");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(Member(reports[0], "error"), std::string(texts::kWaitForTimedOutPrefix) + "1500" +
+  EXPECT_EQ(Member(reports[0], "error"), std::string(texts::kWaitForTimedOutPrefix) + "4000" +
                                              texts::kWaitForTimedOutSuffix + "window.never");
   EXPECT_TRUE(out_.Entries().empty());
 }

@@ -91,8 +91,9 @@ TEST(CaptureOptionsTest, FormatFollowsTheTemplatesExtension) {
   };
   for (const Case& c :
        {Case{"shot.bmp", ImageFormat::kBmp}, Case{"a/{width}.JPEG", ImageFormat::kJpeg},
-        Case{"a/{width}.jpg", ImageFormat::kJpeg}, Case{"{host}.{ext}", kDefaultCaptureFormat},
-        Case{"-", kDefaultCaptureFormat}, Case{"v1.2/{n}", kDefaultCaptureFormat}}) {
+        Case{"a/{width}.jpg", ImageFormat::kJpeg}, Case{"{n}.Png", ImageFormat::kPng},
+        Case{"{host}.{ext}", kDefaultCaptureFormat}, Case{"-", kDefaultCaptureFormat},
+        Case{"v1.2/{n}", kDefaultCaptureFormat}}) {
     EXPECT_EQ(Parse({"-o", c.output, "x"}).format, c.format) << c.output;
   }
   EXPECT_EQ(Parse({"-o", "a.bmp", "--format", "jpeg", "x"}).format, ImageFormat::kJpeg);

@@ -92,9 +92,9 @@ TEST(PlanPicturesTest, EveryAddressAtEveryWidthInOrder) {
   const std::vector<PlannedPicture> plan = PlanPictures(options, {{"c.test/page", 4}});
   std::vector<std::string> files;
   for (const PlannedPicture& picture : plan) files.push_back(picture.file);
-  EXPECT_EQ(files, (std::vector<std::string>{"a.test-375.jpg", "a.test-1400.jpg",
-                                             "b.test_x-375.jpg", "b.test_x-1400.jpg",
-                                             "c.test_page-375.jpg", "c.test_page-1400.jpg"}))
+  EXPECT_EQ(files, (std::vector<std::string>{"a.test-375.png", "a.test-1400.png",
+                                             "b.test_x-375.png", "b.test_x-1400.png",
+                                             "c.test_page-375.png", "c.test_page-1400.png"}))
       << "addresses without a scheme are loaded as the address bar loads them";
   EXPECT_EQ(plan[4].address, "http://c.test/page");
   EXPECT_EQ(plan[4].given, "c.test/page");
