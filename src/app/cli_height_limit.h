@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browser/engine.h"
 
@@ -29,6 +31,14 @@ class HeightLimitedEngine final : public Engine {
   ScrollPosition ScrollTo(int left, int top) override { return engine_.ScrollTo(left, top); }
   int DeviceScale() override { return engine_.DeviceScale(); }
   Bitmap24 DrawVisible() override { return engine_.DrawVisible(); }
+  void WaitForRendering() override { engine_.WaitForRendering(); }
+  bool WaitForPendingContent(int timeout_ms) override {
+    return engine_.WaitForPendingContent(timeout_ms);
+  }
+  std::vector<ScrollArea> FindScrollAreas() override { return engine_.FindScrollAreas(); }
+  void UnrollScrollArea(int index) override { engine_.UnrollScrollArea(index); }
+  void PrepareForCapture() override { engine_.PrepareForCapture(); }
+  void RestoreAfterCapture() override { engine_.RestoreAfterCapture(); }
 
  private:
   Engine& engine_;

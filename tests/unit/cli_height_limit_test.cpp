@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "capture/page_capture.h"
 #include "fake_engine.h"
 
@@ -37,6 +39,30 @@ TEST(HeightLimitedEngineTest, CapturesTheTopOfTheLongPageOnly) {
     for (const ScrollPosition& at : engine.draws()) {
       EXPECT_LT(at.top, std::max(c.limit, 500)) << "limit " << c.limit;
     }
+  }
+}
+
+TEST(HeightLimitedEngineTest, AboveTheLimitCapturesAsTheEngineItselfDoes) {
+  FakeEngine::Options page;
+  page.page_width = 900;
+  page.page_height = 2600;
+  page.view_width = 700;
+  page.view_height = 500;
+  page.scrollbar_width = 15;
+  page.scroll_areas = {ScrollArea{700 * 450, 3000, 400}};
+  page.unrolled_height = 3000;
+  FakeEngine direct(page);
+  const Bitmap24 expected = CapturePage(direct);
+  FakeEngine underneath(page);
+  HeightLimitedEngine limited(underneath, 100000);
+  const Bitmap24 picture = CapturePage(limited);
+  // Every preparation and drawing call reaches the engine, in the same order.
+  EXPECT_EQ(underneath.calls(), direct.calls());
+  ASSERT_EQ(picture.width(), expected.width());
+  ASSERT_EQ(picture.height(), expected.height());
+  for (int y = 0; y < picture.height(); ++y) {
+    ASSERT_EQ(0, std::memcmp(picture.row(y), expected.row(y), size_t(picture.width()) * 3))
+        << "row " << y;
   }
 }
 
