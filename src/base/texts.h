@@ -32,6 +32,14 @@ inline constexpr const char* kCaptureTooltip = "保存为图片（Ctrl+Shift+S�
 inline constexpr const char* kAddressTooltip = "输入网页地址（Ctrl+L、Alt+D、F6）";
 inline constexpr const char* kCancelCaptureTooltip = "停止保存图片（Esc）";
 
+// Main window: after a capture is saved, e.g. "已保存 page.bmp：1800 × 3000
+// 像素，用时 2.4 秒".
+inline constexpr const char* kSavedPrefix = "已保存 ";
+inline constexpr const char* kSavedSizePrefix = "：";
+inline constexpr const char* kSavedTimes = " × ";
+inline constexpr const char* kSavedTimePrefix = " 像素，用时 ";
+inline constexpr const char* kSavedSecondsSuffix = " 秒";
+
 // Main window: names read out by screen readers for controls without a
 // caption of their own.
 inline constexpr const char* kHomeMenuName = "起始页菜单";

@@ -165,22 +165,44 @@ class TForm1::BusyScope {
  public:
   explicit BusyScope(TForm1& form) : form_(form) {
     form_.busy_ = true;
-    form_.main_box_.set_sensitive(false);
+    SetInputSensitive(false);
+    form_.CaptureProgress1.Start();
   }
   ~BusyScope() {
-    form_.main_box_.set_sensitive(true);
+    if (form_.CaptureProgress1.running()) form_.CaptureProgress1.Clear();
+    SetInputSensitive(true);
     form_.busy_ = false;
   }
 
  private:
+  // Everything but the capture's progress, whose button stops it.
+  void SetInputSensitive(bool sensitive) {
+    for (Gtk::Widget* input :
+         {static_cast<Gtk::Widget*>(&form_.Panel3), static_cast<Gtk::Widget*>(&form_.address_row_),
+          static_cast<Gtk::Widget*>(&form_.page_scroller_)}) {
+      input->set_sensitive(sensitive);
+    }
+  }
+
   TForm1& form_;
 };
 
 void TForm1::BtnToPicClick() {
   if (!SaveDialog1.Execute(*this)) return;
   if (!WebBrowser1.HasHtmlDocument()) return;
+  const std::string path = SaveDialog1.file_name();
   BusyScope busy(*this);
-  CapturePageToFile(WebBrowser1, SaveDialog1.file_name(), ImageFormat(SaveDialog1.filter_index()));
+  const gint64 started = g_get_monotonic_time();
+  const PageMetrics page = WebBrowser1.Measure();
+  const int64_t scale = WebBrowser1.DeviceScale();
+  try {
+    CapturePageToFile(WebBrowser1, path, ImageFormat(SaveDialog1.filter_index()),
+                      CaptureProgress1.Control());
+  } catch (const CaptureCancelled&) {
+    return;  // stopped on request: nothing to report, nothing saved
+  }
+  CaptureProgress1.ShowSaved(path, page.scroll_width * scale, page.scroll_height * scale,
+                             double(g_get_monotonic_time() - started) / 1e6);
 }
 
 void TForm1::ToolButton1Click() { WebBrowser1.Navigate(builtin_address_); }

@@ -22,6 +22,7 @@
 
 #include "base/address_list.h"
 #include "browser/webkit_engine.h"
+#include "ui/capture_progress.h"
 #include "ui/save_dialog.h"
 #include "ui/shortcuts.h"
 
@@ -118,6 +119,7 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   Gtk::SeparatorToolItem ToolButton2;
   Gtk::ToolButton ToolButton1;
   Gtk::Box Panel2{Gtk::ORIENTATION_HORIZONTAL};
+  CaptureProgress CaptureProgress1;  // at the address row's end
   Gtk::Label Label2;
   Gtk::ComboBoxText CmbURL{/*has_entry=*/true};
   Gtk::Button Button2;
@@ -154,7 +156,8 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   void Guarded(void (TForm1::*handler)());
 
   Gtk::Box main_box_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::ScrolledWindow page_scroller_;  // scrolls the window sideways
+  Gtk::Box address_row_{Gtk::ORIENTATION_HORIZONTAL};  // the address row but the progress
+  Gtk::ScrolledWindow page_scroller_;                  // scrolls the window sideways
   Gtk::Box page_row_{Gtk::ORIENTATION_HORIZONTAL};
   sigc::connection width_choice_changed_;
 

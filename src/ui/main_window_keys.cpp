@@ -46,7 +46,11 @@ void TForm1::RunCommand(WindowCommand command) {
       ClickIfSensitive(BtnToPic);
       break;
     case WindowCommand::kEscape:
-      if (!busy_) WebBrowser1.Stop();
+      if (busy_) {
+        CaptureProgress1.RequestCancel();
+      } else {
+        WebBrowser1.Stop();
+      }
       break;
   }
 }

@@ -124,11 +124,18 @@ void TForm1::BuildLayout() {
   Label3.set_margin_start(12);
   for (std::string_view choice : kWidthChoices) ComboBox1.append(std::string(choice));
   ComboBox1.set_active(0);
-  Panel2.pack_start(Label2, Gtk::PACK_SHRINK);
-  Panel2.pack_start(CmbURL, Gtk::PACK_SHRINK);
-  Panel2.pack_start(Button2, Gtk::PACK_SHRINK);
-  Panel2.pack_start(Label3, Gtk::PACK_SHRINK);
-  Panel2.pack_start(ComboBox1, Gtk::PACK_SHRINK);
+  address_row_.set_spacing(4);
+  address_row_.pack_start(Label2, Gtk::PACK_SHRINK);
+  address_row_.pack_start(CmbURL, Gtk::PACK_SHRINK);
+  address_row_.pack_start(Button2, Gtk::PACK_SHRINK);
+  address_row_.pack_start(Label3, Gtk::PACK_SHRINK);
+  address_row_.pack_start(ComboBox1, Gtk::PACK_SHRINK);
+  // The capture's progress takes the rest of the row, which is free room
+  // beside the width choice: it changes neither the row's height nor the
+  // browser area.
+  CaptureProgress1.set_margin_start(24);
+  Panel2.pack_start(address_row_, Gtk::PACK_SHRINK);
+  Panel2.pack_start(CaptureProgress1, Gtk::PACK_EXPAND_WIDGET);
 
   CoolBar1.pack_start(Panel3, Gtk::PACK_SHRINK);
   CoolBar1.pack_start(Panel2, Gtk::PACK_SHRINK);

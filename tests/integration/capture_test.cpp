@@ -594,6 +594,98 @@ TEST_F(Capture, CancelLeavesThePageWhereItWasAndWritesNothing) {
   EXPECT_TRUE(boxes.texts().empty());
 }
 
+// -- Progress and stop.
+
+struct StopCase {
+  const char* name;
+  bool by_key;  // Esc rather than the 取消 button
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class CaptureStop : public Capture, public ::testing::WithParamInterface<StopCase> {};
+
+// Stopped in the middle of a long capture: the file that was there is kept
+// and nothing else is left, nothing is reported, the page is at its top and
+// the window takes input again. Until then the other keys did nothing, and
+// the progress moved no control. The next capture is not stopped.
+TEST_P(CaptureStop, KeepsTheOldFileAndGivesTheWindowBack) {
+  SetWidth(1024);
+  Show({0, 20000, true});
+  WriteBytes(out_.File("x.bmp"), "old content");
+  form().engine().ScrollTo(0, 6000);
+  Gtk::Widget& view = form().engine().widget();
+  const Gdk::Rectangle view_before = view.get_allocation();
+  int refreshes = 0;
+  form().ToolButton5.signal_clicked().connect([&refreshes] { ++refreshes; });
+  double fraction_at_stop = -1;
+  bool cancel_took_input = false;
+  bool view_moved = false;
+  sigc::connection watch =
+      form().CaptureProgress1.bar().property_fraction().signal_changed().connect([&] {
+        const double fraction = form().CaptureProgress1.fraction();
+        if (fraction <= 0 || fraction_at_stop >= 0) return;
+        fraction_at_stop = fraction;
+        cancel_took_input = form().CaptureProgress1.cancel_button().is_sensitive();
+        view_moved = view.get_allocation() != view_before;
+        PressKey(form(), GDK_KEY_F5);
+        PressKey(form(), GDK_KEY_l, GDK_CONTROL_MASK);
+        if (GetParam().by_key) {
+          PressKey(form(), GDK_KEY_Escape);
+        } else {
+          form().CaptureProgress1.cancel_button().clicked();
+        }
+      });
+  MessageBoxRecorder boxes;
+  ClickCapture(form(), {out_.File("x.bmp"), kBmpFilter});
+  watch.disconnect();
+  EXPECT_GT(fraction_at_stop, 0);
+  EXPECT_LT(fraction_at_stop, 0.5) << "stopped late";
+  EXPECT_TRUE(cancel_took_input);
+  EXPECT_FALSE(view_moved);
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_NE(form().get_focus(), form().CmbURL.get_entry());
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(ReadBytes(out_.File("x.bmp")) == "old content");
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{"x.bmp"});
+  EXPECT_EQ(form().engine().Measure().scroll_top, 0);
+  EXPECT_TRUE(form().BtnToPic.is_sensitive());
+  EXPECT_TRUE(form().CmbURL.is_sensitive());
+  EXPECT_FALSE(form().CaptureProgress1.running());
+  EXPECT_EQ(form().CaptureProgress1.saved_text(), "");
+
+  const Picture picture = DecodeBmp(CaptureTo("x.bmp", kBmpFilter));
+  EXPECT_EQ(picture.height, 20000);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureStops, CaptureStop,
+                         ::testing::Values(StopCase{"CancelButton", false},
+                                           StopCase{"Escape", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The bar rises to its end, and the saved picture is named once it is done.
+TEST_F(Capture, ProgressReachesTheEndAndTheSaveIsNamed) {
+  SetWidth(1024);
+  Show({1200, 5000, true});
+  std::vector<double> fractions;
+  sigc::connection watch =
+      form().CaptureProgress1.bar().property_fraction().signal_changed().connect(
+          [&] { fractions.push_back(form().CaptureProgress1.fraction()); });
+  const Picture picture = DecodeBmp(CaptureTo("long page.bmp", kBmpFilter));
+  watch.disconnect();
+  ASSERT_GE(fractions.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+  EXPECT_FALSE(form().CaptureProgress1.running());
+  const std::string saved = form().CaptureProgress1.saved_text();
+  const std::string expected = "已保存 long page.bmp：" + std::to_string(picture.width) + " × " +
+                               std::to_string(picture.height) + " 像素，用时 ";
+  EXPECT_EQ(saved.rfind(expected, 0), 0u) << saved;
+  EXPECT_EQ(saved.substr(saved.size() - 4), " 秒") << saved;
+  EXPECT_EQ(picture.height, 5000);
+}
+
 // -- Failures.
 
 TEST_F(Capture, ExistingFileIsReplaced) {

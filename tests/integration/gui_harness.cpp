@@ -32,6 +32,26 @@ void RunFor(int ms) {
   RunUntil([deadline] { return g_get_monotonic_time() > deadline; }, ms + 1000);
 }
 
+void PressKey(Gtk::Window& window, guint key, guint state) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = key;
+  event->key.state = state;
+  GdkDisplay* display = gdk_window_get_display(event->key.window);
+  GdkKeymapKey* entries = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), key, &entries,
+                                        &count)) {
+    event->key.hardware_keycode = guint16(entries[0].keycode);
+    g_free(entries);
+  }
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 MessageBoxRecorder::MessageBoxRecorder() {
   g_message_box_shown = [this](Gtk::MessageDialog& dialog, const std::string& text) {
     texts_.push_back(text);

@@ -18,6 +18,10 @@ bool RunUntil(const std::function<bool()>& done, int timeout_ms = 20000);
 // Runs the main loop for about `ms` milliseconds.
 void RunFor(int ms);
 
+// A key press as the X server delivers it, through the toolkit's event path
+// to `window`.
+void PressKey(Gtk::Window& window, guint key, guint state = 0);
+
 // Answers every message box shown while it lives with OK, keeping the texts.
 class MessageBoxRecorder {
  public:
