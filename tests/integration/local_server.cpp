@@ -29,7 +29,6 @@ LocalServer::LocalServer(std::string response, guint16 port)
   auto run = +[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
                  gpointer data) -> gboolean {
     State& state = **static_cast<std::shared_ptr<State>*>(data);
-    ++state.requests;
     g_socket_set_timeout(g_socket_connection_get_socket(connection), 10);
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
     std::string request;
@@ -39,6 +38,8 @@ LocalServer::LocalServer(std::string response, guint16 port)
       if (got <= 0) break;
       request.append(buffer, size_t(got));
     }
+    // A connection opened ahead of need sends nothing: no request.
+    if (request.find("\r\n\r\n") != std::string::npos) ++state.requests;
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
     g_output_stream_write_all(out, state.response.data(), state.response.size(), nullptr, nullptr,
                               nullptr);
