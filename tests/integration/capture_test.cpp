@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bmp_decode.h"
 #include "capture/image_file.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
@@ -29,17 +30,6 @@ constexpr int kPngFilter = 3;
 // JPEG at quality 90 stays this close to a solid colour in a cell's middle.
 constexpr int kJpegTolerance = 12;
 
-uint32_t Le32(const std::string& bytes, size_t at) {
-  return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-         uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
-uint16_t Le16(const std::string& bytes, size_t at) {
-  return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
-}
-
-size_t BmpStride(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
-
 // A decoded picture, rows top-down, red-green-blue.
 struct Picture {
   int width = 0;
@@ -51,31 +41,10 @@ struct Picture {
   }
 };
 
-// Reads a bottom-up 24-bit BMP; throws on anything else.
 Picture DecodeBmp(const std::string& bytes) {
-  if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) throw std::runtime_error("not a BMP");
-  Picture picture;
-  picture.width = int32_t(Le32(bytes, 18));
-  picture.height = int32_t(Le32(bytes, 22));
-  if (picture.width <= 0 || picture.height <= 0 || Le16(bytes, 28) != 24) {
-    throw std::runtime_error("not a bottom-up 24-bit BMP");
-  }
-  const size_t stride = BmpStride(picture.width);
-  const size_t offset = Le32(bytes, 10);
-  if (bytes.size() < offset + stride * size_t(picture.height))
-    throw std::runtime_error("BMP cut short");
-  picture.rgb.resize(size_t(picture.width) * size_t(picture.height) * 3);
-  for (int y = 0; y < picture.height; ++y) {
-    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data()) + offset +
-                     stride * size_t(picture.height - 1 - y);
-    uint8_t* out = &picture.rgb[size_t(y) * size_t(picture.width) * 3];
-    for (int x = 0; x < picture.width; ++x, in += 3, out += 3) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-    }
-  }
-  return picture;
+  DecodedBmp decoded = DecodeBmpBytes(bytes);
+  if (!decoded.ok) throw std::runtime_error("not a complete bottom-up 24-bit BMP");
+  return {decoded.width, decoded.height, std::move(decoded.rgb)};
 }
 
 Picture DecodeJpeg(const std::string& bytes) {
@@ -466,23 +435,23 @@ TEST_F(Capture, BmpHeaderFieldsAreExact) {
   SetWidth(1024);
   Show({1799, 1201, true});
   const std::string bytes = CaptureTo("page.bmp", kBmpFilter);
-  const uint32_t image_size = uint32_t(BmpStride(1799) * 1201);
-  ASSERT_GE(bytes.size(), 54u);
-  EXPECT_EQ(bytes.substr(0, 2), "BM");
-  EXPECT_EQ(Le32(bytes, 2), 54 + image_size);
+  // Rows of 1799 * 3 = 5397 bytes, padded to 5400.
+  const uint32_t image_size = 5400 * 1201;
+  const DecodedBmp bmp = DecodeBmpBytes(bytes);
+  ASSERT_TRUE(bmp.ok);
+  EXPECT_EQ(bmp.file_size, 54 + image_size);
   EXPECT_EQ(bytes.size(), 54 + image_size);
-  EXPECT_EQ(Le32(bytes, 6), 0u);  // reserved
-  EXPECT_EQ(Le32(bytes, 10), 54u);
-  EXPECT_EQ(Le32(bytes, 14), 40u);
-  EXPECT_EQ(int32_t(Le32(bytes, 18)), 1799);
-  EXPECT_EQ(int32_t(Le32(bytes, 22)), 1201);  // positive: bottom-up rows
-  EXPECT_EQ(Le16(bytes, 26), 1);
-  EXPECT_EQ(Le16(bytes, 28), 24);
-  EXPECT_EQ(Le32(bytes, 30), 0u);
-  EXPECT_EQ(Le32(bytes, 34), image_size);
-  // The bottom row comes first; its padding bytes are zero.
-  const size_t row_bytes = 1799 * 3;
-  EXPECT_EQ(bytes.substr(54 + row_bytes, BmpStride(1799) - row_bytes), std::string(3, '\0'));
+  EXPECT_EQ(bmp.reserved, 0u);
+  EXPECT_EQ(bmp.data_offset, 54u);
+  EXPECT_EQ(bmp.info_size, 40u);
+  EXPECT_EQ(bmp.width, 1799);
+  EXPECT_EQ(bmp.height, 1201);  // positive: bottom-up rows
+  EXPECT_EQ(bmp.planes, 1);
+  EXPECT_EQ(bmp.bits, 24);
+  EXPECT_EQ(bmp.compression, 0u);
+  EXPECT_EQ(bmp.image_size, image_size);
+  EXPECT_TRUE(bmp.zero_padding);
+  // The bottom row comes first.
   const Rgb bottom_left = PageColourAt(0, 1200);
   EXPECT_EQ(uint8_t(bytes[54]), bottom_left.blue);
   EXPECT_EQ(uint8_t(bytes[55]), bottom_left.green);

@@ -12,8 +12,6 @@
 namespace orvantis::testing {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 TEST(Startup, WithoutFilesOpensTheBuiltInAddressAt1400) {
   TempDir config;
   RunningForm form(config.path());
@@ -33,29 +31,15 @@ TEST(Startup, WithoutFilesOpensTheBuiltInAddressAt1400) {
   EXPECT_EQ(form->engine().EvaluateScript("window.innerWidth"), "1392");
 }
 
-struct StoredIndexCase {
-  const char* stored;
-  const char* expected_choice;
-};
-
-class StoredWidthIndex : public ::testing::TestWithParam<StoredIndexCase> {};
-
-TEST_P(StoredWidthIndex, SelectsTheStoredFixedChoiceOnly) {
+// Which stored indexes select which choice is the unit test's table
+// (startup_settings_test.cpp); here the window applies what it is given.
+TEST(Startup, StoredWidthIndexSelectsItsChoice) {
   TempDir config;
-  WriteBytes(config.File("Varnelo.ini"),
-             std::string("[ScreenWidth]\r\nDefault=") + GetParam().stored + kCrLf);
+  WriteBytes(config.File("Varnelo.ini"), "[ScreenWidth]\r\nDefault=0x3\r\n");
   RunningForm form(config.path(), /*wait_for_load=*/false);
-  EXPECT_EQ(form->ComboBox1.get_active_text(), GetParam().expected_choice);
-  EXPECT_EQ(form->StatusText(),
-            std::string("当模拟屏幕宽度：") + GetParam().expected_choice + "像素");
+  EXPECT_EQ(form->ComboBox1.get_active_text(), "640");
+  EXPECT_EQ(form->StatusText(), "当模拟屏幕宽度：640像素");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StoredWidthIndex,
-    ::testing::Values(StoredIndexCase{"6", "2560"}, StoredIndexCase{"0x3", "640"},
-                      StoredIndexCase{"1", "1024"}, StoredIndexCase{"7", "1400"},
-                      StoredIndexCase{"-1", "1400"}, StoredIndexCase{"99", "1400"},
-                      StoredIndexCase{"junk", "1400"}));
 
 TEST(Startup, WideChoiceMakesTheWindowScrollSideways) {
   TempDir config;

@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "bmp_decode.h"
 #include "fake_engine.h"
 #include "jpeg_decode.h"
 #include "png_decode.h"
@@ -23,6 +24,8 @@ namespace orvantis {
 namespace {
 
 using testing::Bgr;
+using testing::DecodeBmpBytes;
+using testing::DecodedBmp;
 using testing::DecodedJpeg;
 using testing::DecodedPng;
 using testing::DecodeJpegBytes;
@@ -32,11 +35,6 @@ using testing::ReadBytes;
 using testing::SetPixel;
 using testing::TempDir;
 using testing::WriteBytes;
-
-uint32_t Le32(const std::string& bytes, size_t at) {
-  return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-         uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
 
 Bgr Pattern(int x, int y) { return {uint8_t(x * 7 + 1), uint8_t(y * 13 + 2), uint8_t(x ^ y)}; }
 
@@ -78,87 +76,28 @@ TEST(WriteBmp, ThreeByTwoPictureIsByteExact) {
   const std::string path = dir.File("small.bmp");
   SaveImage(image, path, ImageFormat::kBmp);
 
+  // clang-format off
   const unsigned char expected[] = {
-      'B',
-      'M',
-      78,
-      0,
-      0,
-      0,  // file size: 54 + 2 rows of 12 bytes
-      0,
-      0,
-      0,
-      0,  // reserved
-      54,
-      0,
-      0,
-      0,  // pixel data offset
-      40,
-      0,
-      0,
-      0,  // information header size
-      3,
-      0,
-      0,
-      0,  // width
-      2,
-      0,
-      0,
-      0,  // height, positive: bottom-up
-      1,
-      0,  // planes
-      24,
-      0,  // bits per pixel
-      0,
-      0,
-      0,
-      0,  // no compression
-      24,
-      0,
-      0,
-      0,  // image size
-      0x13,
-      0x0B,
-      0,
-      0,  // 2835 pixels per metre across
-      0x13,
-      0x0B,
-      0,
-      0,  // and down
-      0,
-      0,
-      0,
-      0,  // colours used
-      0,
-      0,
-      0,
-      0,  // important colours
+      'B', 'M',
+      78, 0, 0, 0,        // file size: 54 + 2 rows of 12 bytes
+      0, 0, 0, 0,         // reserved
+      54, 0, 0, 0,        // pixel data offset
+      40, 0, 0, 0,        // information header size
+      3, 0, 0, 0,         // width
+      2, 0, 0, 0,         // height, positive: bottom-up
+      1, 0,               // planes
+      24, 0,              // bits per pixel
+      0, 0, 0, 0,         // no compression
+      24, 0, 0, 0,        // image size
+      0x13, 0x0B, 0, 0,   // 2835 pixels per metre across
+      0x13, 0x0B, 0, 0,   // and down
+      0, 0, 0, 0,         // colours used
+      0, 0, 0, 0,         // important colours
       // Bottom row first, blue green red, padded to 12 bytes with zeros.
-      0x11,
-      0x12,
-      0x13,
-      0x14,
-      0x15,
-      0x16,
-      0x17,
-      0x18,
-      0x19,
-      0,
-      0,
-      0,
-      0x01,
-      0x02,
-      0x03,
-      0x04,
-      0x05,
-      0x06,
-      0x07,
-      0x08,
-      0x09,
-      0,
-      0,
-      0,
+      0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0, 0, 0,
+      0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0, 0, 0,
   };
+  // clang-format on
   EXPECT_EQ(ReadBytes(path), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
@@ -174,17 +113,18 @@ TEST(WriteBmp, RowsOfEveryPaddingLengthReadBack) {
     const std::string bytes = ReadBytes(path);
     const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
     ASSERT_EQ(bytes.size(), 54 + stride * kHeight);
-    EXPECT_EQ(Le32(bytes, 2), bytes.size());
-    EXPECT_EQ(Le32(bytes, 18), uint32_t(width));
-    EXPECT_EQ(Le32(bytes, 34), stride * kHeight);
+    const DecodedBmp bmp = DecodeBmpBytes(bytes);
+    ASSERT_TRUE(bmp.ok);
+    EXPECT_EQ(bmp.file_size, bytes.size());
+    EXPECT_EQ(bmp.width, width);
+    EXPECT_EQ(bmp.height, kHeight);
+    EXPECT_EQ(bmp.image_size, stride * kHeight);
+    EXPECT_TRUE(bmp.zero_padding);
     for (int y = 0; y < kHeight; ++y) {
-      const size_t row = 54 + stride * size_t(kHeight - 1 - y);
       for (int x = 0; x < width; ++x) {
-        const size_t at = row + size_t(x) * 3;
-        const Bgr read{uint8_t(bytes[at]), uint8_t(bytes[at + 1]), uint8_t(bytes[at + 2])};
-        ASSERT_EQ(read, Pattern(x, y)) << "at " << x << "," << y;
+        const uint8_t* rgb = &bmp.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        ASSERT_EQ((Bgr{rgb[2], rgb[1], rgb[0]}), Pattern(x, y)) << "at " << x << "," << y;
       }
-      for (size_t i = size_t(width) * 3; i < stride; ++i) ASSERT_EQ(bytes[row + i], 0);
     }
   }
 }

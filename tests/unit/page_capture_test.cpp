@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "bmp_decode.h"
 #include "capture/page_settle.h"
 #include "fake_engine.h"
 #include "temp_dir.h"
@@ -306,14 +307,10 @@ TEST(CapturePageToFile, WritesTheWholePageInDevicePixels) {
   FakeEngine engine(With(Page(300, 900, 200, 250), [](Options& o) { o.device_scale = 2; }));
   CapturePageToFile(engine, out.File("x.bmp"), ImageFormat::kBmp);
   const std::string bytes = testing::ReadBytes(out.File("x.bmp"));
-  ASSERT_GE(bytes.size(), 54u);
-  EXPECT_EQ(bytes.substr(0, 2), "BM");
-  auto le32 = [&](size_t at) {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-  };
-  EXPECT_EQ(le32(18), 600u);
-  EXPECT_EQ(le32(22), 1800u);
+  const testing::DecodedBmp bmp = testing::DecodeBmpBytes(bytes);
+  ASSERT_TRUE(bmp.ok);
+  EXPECT_EQ(bmp.width, 600);
+  EXPECT_EQ(bmp.height, 1800);
   EXPECT_EQ(bytes.size(), 54 + Bitmap24::StrideFor(600) * 1800);
 }
 
