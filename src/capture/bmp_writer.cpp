@@ -149,7 +149,11 @@ class BmpSink final : public ImageSink {
     }
     // The band's last row is the lowest in the file.
     const uint64_t lowest_row = uint64_t(height_ - next_row_ - count);
-    WriteAt(fd_, file_rows_.data(), bytes, kHeadersSize + lowest_row * stride_);
+    const uint64_t offset = kHeadersSize + lowest_row * stride_;
+    WriteAt(fd_, file_rows_.data(), bytes, offset);
+    // Starts putting the band on the disk now, so the sync when the file is
+    // complete does not wait for gigabytes at once. A failure shows there.
+    sync_file_range(fd_, off_t(offset), off_t(bytes), SYNC_FILE_RANGE_WRITE);
     next_row_ += count;
   }
 

@@ -141,6 +141,23 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
 
 }  // namespace
 
+uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale) {
+  scale = std::max(1, scale);
+  const auto device = [scale](int css) {
+    return uint64_t(std::clamp<int64_t>(int64_t(css) * scale, 1, INT_MAX));
+  };
+  const uint64_t band_rows =
+      std::min(device(metrics.scroll_height), device(metrics.visible_height));
+  const uint64_t band_bytes =
+      uint64_t(Bitmap24::StrideFor(int(device(metrics.scroll_width)))) * band_rows;
+  const uint64_t view_width = device(metrics.visible_width) + 2 * kViewInset;
+  const uint64_t view_height = device(metrics.visible_height) + 2 * kViewInset;
+  // The engine's picture has 4 bytes a pixel, ours 3 and rows padded to 4.
+  const uint64_t view_bytes =
+      view_width * view_height * 4 + uint64_t(Bitmap24::StrideFor(int(view_width))) * view_height;
+  return BackgroundWriter::PeakBandBytes(band_bytes) + band_bytes + view_bytes;
+}
+
 void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
   CaptureSession session(engine);
   session.Prepare(control.check_stop);

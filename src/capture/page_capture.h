@@ -52,6 +52,13 @@ struct CaptureControl {
 // the engine or the sink fails; CaptureCancelled when stopped on request.
 void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control = {});
 
+// The memory a capture of a page measured as `metrics` at device `scale`
+// holds at once besides the program itself: the bands in the writer's hands,
+// the drawn view in the engine's and in our format, the BMP writer's band
+// in file order. It does not grow with the page's height. For a memory
+// check before drawing into a file.
+uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale);
+
 // CapturePageInto a picture in memory. Also throws Error when the picture
 // does not fit in memory.
 Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});

@@ -19,7 +19,7 @@ namespace {
 // and web pages (flat areas, text) compress well even so. See
 // bench/capture_bench for the figures behind the choice.
 constexpr int kZlibLevel = 1;
-constexpr int kFilters = PNG_FILTER_SUB;
+constexpr int kFilters = PNG_FILTER_UP;
 // Bytes compressed before each data chunk goes out; larger means fewer,
 // longer chunks and fewer small writes.
 constexpr size_t kChunkBytes = 256 * 1024;

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -307,6 +308,28 @@ TEST(CapturePageToFile, FullDiskKeepsTheOldFile) {
     }
     EXPECT_EQ(disk.dir().Entries(), std::vector<std::string>{"page.img"});
   }
+}
+
+TEST(CaptureWorkingBytes, BoundedByTheViewNotThePage) {
+  PageMetrics view_of_1016;
+  view_of_1016.scroll_width = 1800;
+  view_of_1016.visible_width = 1016;
+  view_of_1016.visible_height = 910;
+  std::vector<uint64_t> needed;
+  for (int height : {3000, 60000, 1000000, INT_MAX}) {
+    view_of_1016.scroll_height = height;
+    needed.push_back(CaptureWorkingBytes(view_of_1016, 1));
+  }
+  EXPECT_EQ(needed.front(), needed.back());
+  // A few bands of 1800 x 910 pixels (4.9 MB each) and a view.
+  EXPECT_GT(needed.front(), 5 * 4'914'000u);
+  EXPECT_LT(needed.front(), 64u << 20);
+  // A page shorter than the view needs only its own rows in a band.
+  view_of_1016.scroll_height = 100;
+  EXPECT_LT(CaptureWorkingBytes(view_of_1016, 1), needed.front() / 2);
+  // Twice the scale, four times the pixels.
+  view_of_1016.scroll_height = 60000;
+  EXPECT_GT(CaptureWorkingBytes(view_of_1016, 2), 3 * needed.front());
 }
 
 // -- Any sink: what the capture promises about Begin, WriteRows and Finish.
