@@ -1,8 +1,10 @@
 // Figures of the whole-page capture to a file on the real engine, printed,
-// not asserted. Generated pages at a simulated width of 1024: 1,800 px wide
-// and 3,000 and 60,000 px tall, and as wide as the view and 1,000,000 px
-// tall (a BMP of 1,800 px by a million rows would pass 4 GB), saved as BMP,
-// PNG and JPEG where the format holds them.
+// not asserted. Generated pages at a simulated width of 1024: cell pages
+// 1,800 px wide and 3,000 and 60,000 px tall, and a page of striped rows of
+// text as wide as the view and 1,000,000 px tall (a BMP of 1,800 px by a
+// million rows would pass 4 GB; a million pixels of cells take the engine
+// minutes to lay out), saved as BMP, PNG and JPEG where the format holds
+// them.
 //
 // Each capture runs in a fresh process of its own, so its peak memory is
 // its own and not what an earlier capture left behind. For each: the time
@@ -11,6 +13,11 @@
 // the same run (the floor of a capture that writes while it draws); the
 // peak resident memory of the program's process during the capture and of
 // its web process; the machine's load before and after.
+//
+// With --draw-cost page.html instead: where a tile draw's time goes (the
+// scroll, the engine's picture of the view, drawing the same view again
+// unscrolled, our conversion and copy), against the same rows inside one
+// picture of the whole document.
 //
 // Run: NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/capture_bench [runs]
 #include <dirent.h>
@@ -356,8 +363,27 @@ const char* FormatName(ImageFormat format) {
   return format == ImageFormat::kBmp ? "BMP" : format == ImageFormat::kJpeg ? "JPEG" : "PNG";
 }
 
+// Rows of 100 px, each with a colour of its own and a line of text: a page
+// as tall as wanted that the engine lays out in seconds.
+std::string StripedPageHtml(int height) {
+  std::string html =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n"
+      "html, body { margin: 0; padding: 0; }\n"
+      "div { height: 100px; font: 20px sans-serif; padding-left: 20px; }\n"
+      "</style></head><body>\n";
+  for (int row = 0; row * 100 < height; ++row) {
+    const orvantis::testing::Rgb colour = orvantis::testing::CellColour(0, row);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "<div style=\"background:#%02x%02x%02x\">行 %d：模拟屏幕宽度 1024 像素</div>\n",
+                  colour.red, colour.green, colour.blue, row);
+    html += line;
+  }
+  return html + "</body></html>\n";
+}
+
 struct Case {
-  int page_width;  // 0: as wide as the view
+  int page_width;  // 0: the striped text page, as wide as the view
   int page_height;
   ImageFormat format;
 };
@@ -396,7 +422,8 @@ int main(int argc, char** argv) {
     const std::string key = std::to_string(c.page_width) + "x" + std::to_string(c.page_height);
     if (!written.count(key)) {
       written[key] = pages.File("page" + key + ".html");
-      WriteBytes(written[key], BandPageHtml({c.page_width, c.page_height, true}));
+      WriteBytes(written[key], c.page_width > 0 ? BandPageHtml({c.page_width, c.page_height, true})
+                                                : StripedPageHtml(c.page_height));
     }
     std::vector<double> total, scroll, draw, ratio;
     Result peak;
@@ -421,7 +448,7 @@ int main(int argc, char** argv) {
       loads += (loads.empty() ? "" : ", ") + r.load_before + " " + r.load_after;
     }
     const std::string page =
-        (c.page_width > 0 ? std::to_string(c.page_width) : std::string("view")) + " x " +
+        (c.page_width > 0 ? std::to_string(c.page_width) : std::string("text")) + " x " +
         std::to_string(c.page_height);
     if (!failure.empty()) {
       std::printf("%-15s %-4s | failed: %s\n", page.c_str(), FormatName(c.format), failure.c_str());
