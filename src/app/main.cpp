@@ -63,5 +63,6 @@ int main(int argc, char** argv) {
   orvantis::TForm3 width_dialog(form);
   orvantis::Form3 = &width_dialog;
   form.SetWidthDialog(&width_dialog);
+  form.CloseOnTerminationSignals();
   return application->run(form, argc, argv);
 }

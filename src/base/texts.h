@@ -114,11 +114,27 @@ inline constexpr const char* kScriptFailed = "网页引擎无法执行页面脚�
 inline constexpr const char* kDrawFailed = "网页引擎无法绘制页面：";
 inline constexpr const char* kUnknownEngineReason = "unknown error";
 
+// Pages: what a page is refused, shown in the status bar, and the save
+// dialog of a download.
+inline constexpr const char* kDownloadRefused =
+    "已阻止网页自行下载文件：只有点击网页中的链接才能下载，截取图片时不能下载";
+inline constexpr const char* kPopupRefused = "已阻止网页自行打开新窗口";
+inline constexpr const char* kDownloadDialogTitle = "保存下载的文件";
+inline constexpr const char* kDownloadFallbackName = "下载的文件";
+
+// Capture: the page changed while it was drawn.
+inline constexpr const char* kPageChangedDuringCapture =
+    "截取过程中网页打开了另一个页面（跳转或刷新），截取已停止，没有保存图片";
+
 // Capture: measuring and planning the grid.
 inline constexpr const char* kMeasureFailedPrefix = "无法测量页面大小（页面 ";
 inline constexpr const char* kMeasureFailedVisible = "，可见区域 ";
 inline constexpr const char* kViewTooSmall = "可见区域太小，无法分段截取页面";
 inline constexpr const char* kPictureTooLargeForMemory = "页面过大，内存不足，无法生成图片";
+// The memory check before drawing: prefix + needed MB + middle + available MB + suffix.
+inline constexpr const char* kNotEnoughMemoryPrefix = "内存不足，无法截取页面：需要约 ";
+inline constexpr const char* kNotEnoughMemoryMiddle = " MB，目前只有约 ";
+inline constexpr const char* kNotEnoughMemorySuffix = " MB 可用";
 inline constexpr const char* kBadScalePrefix = "显示比例无效（";
 inline constexpr const char* kCannotCaptureSuffix = "），无法截取页面";
 

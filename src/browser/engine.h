@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,23 @@ class Engine {
   // Undoes PrepareForCapture and UnrollScrollArea; harmless when nothing was
   // done. Leaves the scroll position as it is.
   virtual void RestoreAfterCapture() {}
+  // While on, a capture is drawing the page: the page's alert, confirm,
+  // prompt and before-unload asks are answered without the user (dismissed,
+  // refused, left), its print requests and downloads are refused, and once
+  // the main frame starts loading another document (a link, a script, a
+  // reload) every further call throws Error(texts::kPageChangedDuringCapture)
+  // until it is turned off, so no picture mixes two pages.
+  virtual void SetCapturing(bool capturing) { (void)capturing; }
+
+  // Asked where to save a download the user started by a click in the page
+  // (or by loading its address), with the suggested name already made safe
+  // (SafeDownloadName); returns the chosen path, or nullopt to refuse. A
+  // path that exists was confirmed for replacing. Unset: downloads are
+  // refused.
+  std::function<std::optional<std::string>(const std::string& safe_name)> on_download_requested;
+  // Raised with a message when the page is refused something it started on
+  // its own: a download, a new window.
+  std::function<void(const std::string& message)> on_page_refused;
 
   // Raised with (command, enabled) whenever back or forward may have changed.
   std::function<void(int command, bool enabled)> on_command_state_change;

@@ -76,6 +76,8 @@ WebKitEngine::WebKitEngine() {
                        engine->load_failure_.clear();
                        if (engine->on_load_started) engine->on_load_started();
                      }
+                     if (event == WEBKIT_LOAD_STARTED && engine->capturing_)
+                       engine->page_changed_ = true;
                      if (event == WEBKIT_LOAD_COMMITTED) engine->web_process_gone_ = false;
                      if (event == WEBKIT_LOAD_FINISHED) engine->NoteLoadFinished();
                      if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)
@@ -117,9 +119,11 @@ WebKitEngine::WebKitEngine() {
         static_cast<WebKitEngine*>(self)->web_process_gone_ = true;
       }),
       this);
+  ConnectPageRequests();
 }
 
 WebKitEngine::~WebKitEngine() {
+  DisconnectPageRequests();
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_), this);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
@@ -166,6 +170,19 @@ bool WebKitEngine::IsLoading() { return webkit_web_view_is_loading(view_); }
 void WebKitEngine::Navigate(const std::string& address) {
   requested_address_ = address;
   webkit_web_view_load_uri(view_, address.c_str());
+  // The user asked for this address, so it may turn out to be a download;
+  // the view reports it as the engine wrote it.
+  PermitDownloadOf(address);
+  PermitDownloadOf(LocationURL());
+}
+
+void WebKitEngine::SetCapturing(bool capturing) {
+  capturing_ = capturing;
+  page_changed_ = false;
+}
+
+void WebKitEngine::ThrowIfPageChanged() const {
+  if (capturing_ && page_changed_) throw Error(texts::kPageChangedDuringCapture);
 }
 
 void WebKitEngine::GoBack() { webkit_web_view_go_back(view_); }
@@ -199,6 +216,7 @@ bool WebKitEngine::HasHtmlDocument() {
 }
 
 PageMetrics WebKitEngine::Measure() {
+  ThrowIfPageChanged();
   std::vector<int> v = ParseIntegers(
       EvaluateScript(
           std::string("(function () {") + kScrollerScript +
@@ -212,6 +230,7 @@ PageMetrics WebKitEngine::Measure() {
 }
 
 ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
+  ThrowIfPageChanged();
   std::vector<int> v = ParseIntegers(
       EvaluateScript(std::string("(function () {") + kScrollerScript + "window.scrollTo({left: " +
                      std::to_string(left) + ", top: " + std::to_string(top) +
@@ -310,7 +329,13 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   }
 }
 
-Bitmap24 WebKitEngine::DrawVisible() { return Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE); }
+Bitmap24 WebKitEngine::DrawVisible() {
+  ThrowIfPageChanged();
+  Bitmap24 tile = Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE);
+  // A tile drawn while the other page came in must not be used.
+  ThrowIfPageChanged();
+  return tile;
+}
 
 Bitmap24 WebKitEngine::DrawFullDocument() { return Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT); }
 

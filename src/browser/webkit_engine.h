@@ -3,11 +3,18 @@
 #include <gtkmm/widget.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "browser/engine.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GVariant GVariant;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace orvantis {
 
@@ -55,6 +62,7 @@ class WebKitEngine final : public Engine {
   const std::string& LoadFailure() const { return load_failure_; }
   // Raised when a main-frame load starts.
   std::function<void()> on_load_started;
+  void SetCapturing(bool capturing) override;
 
   // Runs `script` in the page and returns its result as text.
   std::string EvaluateScript(const std::string& script);
@@ -72,6 +80,24 @@ class WebKitEngine final : public Engine {
   void RaiseCommandStates();
   Bitmap24 Snapshot(int region);
   bool WebProcessGone() const { return web_process_gone_; }
+  void ThrowIfPageChanged() const;
+
+  // The page's own requests, answered here (webkit_engine_page.cpp).
+  void ConnectPageRequests();
+  void DisconnectPageRequests();
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type,
+                                 gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  void OpenHere(WebKitNavigationAction* action);
+  static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self);
+  // Addresses the user asked for (a click in the page, the address field);
+  // only these may become downloads.
+  void PermitDownloadOf(const std::string& address);
+  bool DownloadPermitted(const std::string& address) const;
+  void Refuse(const char* message);
 
   WebKitWebView* view_ = nullptr;
   Gtk::Widget* widget_ = nullptr;
@@ -83,6 +109,9 @@ class WebKitEngine final : public Engine {
   bool error_pages_shown_ = true;
   std::string load_failure_;
   std::string requested_address_;  // by the last Navigate
+  bool capturing_ = false;
+  bool page_changed_ = false;  // the main frame started another load while capturing
+  std::unordered_set<std::string> download_permits_;
 };
 
 }  // namespace orvantis

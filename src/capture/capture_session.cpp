@@ -25,6 +25,7 @@ CaptureSession::~CaptureSession() {
     } catch (...) {
     }
   }
+  engine_.SetCapturing(false);
 }
 
 }  // namespace orvantis

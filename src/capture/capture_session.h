@@ -8,12 +8,14 @@
 namespace orvantis {
 
 // One capture's hold on the page. Prepare() makes the page ready to be
-// drawn tile by tile; however the capture ends (finished, failed, refused
-// or stopped), the session's end puts the page's styles and scroll handlers
-// back as they were and shows the page from its top edge again.
+// drawn tile by tile, and while the session lasts the engine knows a capture
+// is drawing (Engine::SetCapturing: the page's dialogs are answered, a
+// navigation stops the capture). However the capture ends (finished, failed,
+// refused or stopped), the session's end puts the page's styles and scroll
+// handlers back as they were and shows the page from its top edge again.
 class CaptureSession {
  public:
-  explicit CaptureSession(Engine& engine) : engine_(engine) {}
+  explicit CaptureSession(Engine& engine) : engine_(engine) { engine_.SetCapturing(true); }
   ~CaptureSession();
   CaptureSession(const CaptureSession&) = delete;
   CaptureSession& operator=(const CaptureSession&) = delete;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/memory_budget.h"
 #include "base/texts.h"
 #include "capture/background_writer.h"
 #include "capture/capture_session.h"
@@ -96,6 +97,18 @@ void DrawRowOfTiles(Engine& engine, const Grid& grid, const ScrollPosition& star
   }
 }
 
+// What drawing holds at its peak besides the sink: the bands in flight, one
+// tile and the engine's 32-bit surface of it, and room for the rest of the
+// program.
+uint64_t DrawingBytes(int width, int band_height, const PageMetrics& m, int scale) {
+  constexpr uint64_t kHeadroom = uint64_t(32) << 20;
+  const uint64_t band_bytes = uint64_t(Bitmap24::StrideFor(width)) * uint64_t(band_height);
+  const uint64_t tile_pixels = (uint64_t(m.visible_width) * uint64_t(scale) + 2 * kViewInset) *
+                               (uint64_t(m.visible_height) * uint64_t(scale) + 2 * kViewInset);
+  return uint64_t(BackgroundWriter::PeakBandBytes(size_t(band_bytes))) + tile_pixels * (3 + 4) +
+         kHeadroom;
+}
+
 // Draws the grid of tiles into `sink`; the caller holds the session.
 void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
   ScrollPosition row = engine.ScrollTo(0, 0);
@@ -108,10 +121,12 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
   const int width = ScaledSize(metrics.scroll_width, scale);
   const int height = ScaledSize(metrics.scroll_height, scale);
 
+  // A row of tiles covers the visible height.
+  const int band_height = ScaledSize(metrics.visible_height, scale);
+  CheckMemoryFor(DrawingBytes(width, band_height, metrics, scale));
   sink.Begin(width, height);
   BackgroundWriter writer(sink);
-  // A row of tiles covers the visible height.
-  TileBands bands(writer, width, height, ScaledSize(metrics.visible_height, scale));
+  TileBands bands(writer, width, height, band_height);
 
   const int64_t planned =
       (CeilDiv(grid.max_left, grid.step_x) + 1) * (CeilDiv(grid.max_top, grid.step_y) + 1);

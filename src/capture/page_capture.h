@@ -49,7 +49,9 @@ struct CaptureControl {
 // only when everything succeeded.
 //
 // Throws Error when a measurement is unusable, the view is too small to step,
-// the engine or the sink fails; CaptureCancelled when stopped on request.
+// what drawing holds at once does not fit in the memory the process can
+// actually get (checked before the sink begins, CheckMemoryFor), the engine
+// or the sink fails; CaptureCancelled when stopped on request.
 void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control = {});
 
 // The memory a capture of a page measured as `metrics` at device `scale`
@@ -60,7 +62,7 @@ void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& cont
 uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale);
 
 // CapturePageInto a picture in memory. Also throws Error when the picture
-// does not fit in memory.
+// does not fit in the memory the process can get (checked before drawing).
 Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 
 // Captures the shown page into a file at `path` in `format` (OpenImageFile).

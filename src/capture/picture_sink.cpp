@@ -5,11 +5,17 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/memory_budget.h"
 #include "base/texts.h"
 
 namespace orvantis {
 
 void PictureSink::Begin(int width, int height) {
+  // The whole picture is held here; the system would grant it and end the
+  // program later, so it is checked first.
+  if (width > 0 && height > 0) {
+    CheckMemoryFor(uint64_t(Bitmap24::StrideFor(width)) * uint64_t(height));
+  }
   picture_.emplace(width, height);
   next_row_ = 0;
 }

@@ -11,6 +11,7 @@
 #include "base/startup_settings.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
+#include "ui/download_dialog.h"
 #include "ui/message_box.h"
 #include "ui/navigation.h"
 #include "ui/width_dialog.h"
@@ -26,8 +27,12 @@ TForm1::TForm1(std::string config_directory)
 }
 
 TForm1::~TForm1() {
+  for (guint source : signal_sources_) g_source_remove(source);
+  notice_timer_.disconnect();
   WebBrowser1.on_command_state_change = nullptr;
   WebBrowser1.on_load_finished = nullptr;
+  WebBrowser1.on_download_requested = nullptr;
+  WebBrowser1.on_page_refused = nullptr;
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -44,7 +49,10 @@ void TForm1::ConnectHandlers() {
   connect(BtnPrior.signal_clicked(), &TForm1::BtnPriorClick);
   connect(BtnHome.signal_clicked(), &TForm1::BtnHomeClick);
   connect(ToolButton5.signal_clicked(), &TForm1::ToolButton5Click);
-  connect(BtnToPic.signal_clicked(), &TForm1::BtnToPicClick);
+  BtnToPic.signal_clicked().connect([this] {
+    Guarded(&TForm1::BtnToPicClick);
+    FinishPendingClose();
+  });
   connect(ToolButton1.signal_clicked(), &TForm1::ToolButton1Click);
   connect(mnuSetHome.signal_activate(), &TForm1::mnuSetHomeClick);
   width_choice_changed_ =
@@ -52,6 +60,10 @@ void TForm1::ConnectHandlers() {
   WebBrowser1.on_command_state_change = [this](int command, bool enabled) {
     RunReportingErrors(*this, [&] { WebBrowser1CommandStateChange(command, enabled); });
   };
+  WebBrowser1.on_download_requested = [this](const std::string& safe_name) {
+    return AskDownloadDestination(*this, safe_name);
+  };
+  WebBrowser1.on_page_refused = [this](const std::string& text) { ShowPageNotice(text); };
 }
 
 void TForm1::FormCreate() {
@@ -78,29 +90,37 @@ void TForm1::FormCreate() {
 bool TForm1::FormClose() {
   bool may_close = false;
   RunReportingErrors(*this, [this, &may_close] {
-    std::vector<std::string> addresses = addresses_.ToVector();
-    if (history_loaded_) {
-      SaveHistoryFile(history_path_, addresses);
-    } else if (PathExists(history_path_)) {
-      // Start-up never read the stored addresses; keep them behind this
-      // run's. If they still cannot be read, leave the file alone.
-      try {
-        for (std::string& stored : LoadHistoryFile(history_path_))
-          addresses.push_back(std::move(stored));
-        SaveHistoryFile(history_path_, addresses);
-      } catch (const Error&) {
-      }
-    } else {
-      SaveHistoryFile(history_path_, addresses);
-    }
-    WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
+    WriteState();
     may_close = true;
   });
   return may_close;
 }
 
+void TForm1::WriteState() {
+  std::vector<std::string> addresses = addresses_.ToVector();
+  if (history_loaded_) {
+    SaveHistoryFile(history_path_, addresses);
+  } else if (PathExists(history_path_)) {
+    // Start-up never read the stored addresses; keep them behind this
+    // run's. If they still cannot be read, leave the file alone.
+    try {
+      for (std::string& stored : LoadHistoryFile(history_path_))
+        addresses.push_back(std::move(stored));
+      SaveHistoryFile(history_path_, addresses);
+    } catch (const Error&) {
+    }
+  } else {
+    SaveHistoryFile(history_path_, addresses);
+  }
+  WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
+}
+
 bool TForm1::on_delete_event(GdkEventAny*) {
-  if (busy_) return true;
+  if (busy_) {
+    // Done when the capture ends; a signal's close is not weakened.
+    if (pending_close_ == PendingClose::kNone) pending_close_ = PendingClose::kWindow;
+    return true;
+  }
   return !FormClose();
 }
 
@@ -188,16 +208,32 @@ class TForm1::BusyScope {
 };
 
 void TForm1::BtnToPicClick() {
-  if (!SaveDialog1.Execute(*this)) return;
-  if (!WebBrowser1.HasHtmlDocument()) return;
+  if (!SaveDialog1.Execute(*this) || closed_) return;
   const std::string path = SaveDialog1.file_name();
+  // Busy from here: a close or a signal that comes while the engine is
+  // asked about the page waits for, or stops, the capture.
   BusyScope busy(*this);
+  stop_requested_ = false;
+  if (!WebBrowser1.HasHtmlDocument()) return;
+  // This run's addresses are on disk before the capture takes memory, in
+  // case the system ends the program for it.
+  if (history_loaded_) {
+    try {
+      SaveHistoryFile(history_path_, addresses_.ToVector());
+    } catch (const Error&) {
+      // The close writes and reports again.
+    }
+  }
   const gint64 started = g_get_monotonic_time();
   const PageMetrics page = WebBrowser1.Measure();
   const int64_t scale = WebBrowser1.DeviceScale();
+  CaptureControl control = CaptureProgress1.Control();
+  control.check_stop = [this, cancel = std::move(control.check_stop)] {
+    CheckCaptureStop();
+    cancel();
+  };
   try {
-    CapturePageToFile(WebBrowser1, path, ImageFormat(SaveDialog1.filter_index()),
-                      CaptureProgress1.Control());
+    CapturePageToFile(WebBrowser1, path, ImageFormat(SaveDialog1.filter_index()), control);
   } catch (const CaptureCancelled&) {
     return;  // stopped on request: nothing to report, nothing saved
   }

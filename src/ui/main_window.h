@@ -72,6 +72,13 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   // Shutdown: writes the history and the width index. Returns false (and has
   // reported why) when the window must stay open.
   bool FormClose();
+  // Ends the program as a close does when SIGTERM or SIGINT arrives: a
+  // capture in progress is stopped as a cancel (CaptureCancelled), open
+  // dialogs are dismissed, the history and the width index are written and
+  // the window hides, which ends the program. A failed write is printed on
+  // standard error, as nobody may be there to answer a message box.
+  void CloseOnTerminationSignals();
+  void CloseOnSignal();
 
   // Handlers.
   void Button2Click();
@@ -155,6 +162,17 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   // Runs a handler under the general error report.
   void Guarded(void (TForm1::*handler)());
 
+  // What FormClose writes; throws Error on a failed write.
+  void WriteState();
+  // A close asked for while a capture ran is done once it has ended.
+  enum class PendingClose { kNone, kWindow, kSignal };
+  void FinishPendingClose();
+  // What the capture checks between tiles.
+  void CheckCaptureStop() const;
+  // A short notice in the status bar (a page refused a download or window),
+  // over the width text, for a few seconds.
+  void ShowPageNotice(const std::string& text);
+
   Gtk::Box main_box_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box address_row_{Gtk::ORIENTATION_HORIZONTAL};  // the address row but the progress
   Gtk::ScrolledWindow page_scroller_;                  // scrolls the window sideways
@@ -170,7 +188,12 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   TForm3* width_dialog_ = nullptr;
   int simulated_width_ = 725;
   bool history_loaded_ = false;
-  bool busy_ = false;  // a capture is running
+  bool busy_ = false;            // a capture is running
+  bool stop_requested_ = false;  // the running capture is to stop
+  bool closed_ = false;          // closed on a signal; nothing more starts
+  PendingClose pending_close_ = PendingClose::kNone;
+  sigc::connection notice_timer_;
+  std::vector<guint> signal_sources_;
 };
 
 // The program's main window, while it exists.

@@ -7,6 +7,7 @@
 #include "base/error_text.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
+#include "capture/page_capture.h"
 
 namespace orvantis {
 
@@ -53,6 +54,9 @@ void RunReportingErrors(Gtk::Window& owner, const std::function<void()>& handler
   std::string failure;
   try {
     handler();
+    return;
+  } catch (const CaptureCancelled&) {
+    // A stop on request is no failure.
     return;
   } catch (const std::bad_alloc&) {
     failure = texts::kOutOfMemory;

@@ -19,7 +19,8 @@ void ShowInformation(Gtk::Window& owner, const std::string& text);
 void ShowErrorReport(Gtk::Window& owner, const std::string& failure_text);
 
 // Runs a handler; whatever it throws is shown by the general error report
-// and the program goes on with the next event.
+// and the program goes on with the next event. A capture stopped on request
+// (CaptureCancelled) is no failure and shows nothing.
 void RunReportingErrors(Gtk::Window& owner, const std::function<void()>& handler);
 
 // Called with each message box as it is shown, for tests that answer them.

@@ -5,9 +5,12 @@
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
+#include <filesystem>
+
 #include "base/file_checks.h"
 #include "base/glib_string.h"
 #include "ui/message_box.h"
+#include "ui/save_dialog.h"
 
 namespace orvantis::testing {
 
@@ -62,6 +65,33 @@ MessageBoxRecorder::MessageBoxRecorder() {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { g_message_box_shown = nullptr; }
+
+std::vector<std::string> CaptureInto(TForm1& form, const std::string& path,
+                                     const std::function<void()>& when_answered) {
+  MessageBoxRecorder boxes;
+  g_save_dialog_shown = [&path, &when_answered](Gtk::FileChooserDialog& dialog) {
+    if (when_answered) dialog.signal_response().connect([&when_answered](int) { when_answered(); });
+    Glib::signal_idle().connect_once([&dialog, &path] {
+      const std::filesystem::path chosen(path);
+      dialog.set_current_folder(chosen.parent_path().string());
+      dialog.set_current_name(chosen.filename().string());
+      dialog.set_filter(dialog.list_filters().at(chosen.extension() == ".jpg" ? 1 : 0));
+      dialog.response(Gtk::RESPONSE_ACCEPT);
+      // The chooser may set the answer aside while it reads the folder;
+      // answer again until it closes.
+      Glib::signal_timeout().connect(sigc::track_obj(
+                                         [&dialog] {
+                                           dialog.response(Gtk::RESPONSE_ACCEPT);
+                                           return true;
+                                         },
+                                         dialog),
+                                     250);
+    });
+  };
+  g_signal_emit_by_name(form.BtnToPic.gobj(), "clicked");
+  g_save_dialog_shown = nullptr;
+  return boxes.texts();
+}
 
 RunningForm::RunningForm(const std::string& config_directory, bool wait_for_load)
     : form_(std::make_unique<TForm1>(config_directory)) {

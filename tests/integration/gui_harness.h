@@ -38,6 +38,13 @@ class MessageBoxRecorder {
   std::vector<std::string> titles_;
 };
 
+// Clicks the capture button and answers its save dialog with `path` (BMP
+// unless it ends in .jpg); `when_answered` runs once the dialog has taken
+// the answer. Returns once the click's handler has finished, with the texts
+// of the message boxes it showed (each answered with OK).
+std::vector<std::string> CaptureInto(TForm1& form, const std::string& path,
+                                     const std::function<void()>& when_answered = nullptr);
+
 // The main window over a configuration directory, started as the entry
 // starts it, shown, with its first page loaded.
 class RunningForm {
