@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnaskedDownloadCase{"ScriptClickOnDownloadLink", "/auto.sh",
                             "<a id=a href='/auto.sh' download='auto.sh'>x</a>"
                             "<script>document.getElementById('a').click();</script>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A click on a download link asks where to save, proposing a safe name in
 // the download folder; cancelling writes nothing, choosing writes there.
@@ -229,7 +229,9 @@ TEST_P(NewWindow, OpensHereOnlyAfterAClick) {
   }
   EXPECT_EQ(form().CmbURL.get_model()->children().size(), 0u);
   for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-    if (window != &form()) EXPECT_FALSE(window->get_visible()) << window->get_title();
+    if (window != &form()) {
+      EXPECT_FALSE(window->get_visible()) << window->get_title();
+    }
   }
 }
 
@@ -247,17 +249,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     "<a id=a href='/other.html' target='_blank'>x</a>"
                                     "<script>document.getElementById('a').click();</script>",
                                     false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
-// A tall page that does `action` once, on its first scroll, which the
-// capture's first step causes.
-std::string PageActingOnScroll(const std::string& action, const std::string& head = "") {
-  return "<head>" + head +
-         "</head><body style='margin:0'><div style='height:8000px;"
+// A tall page that does `action` once, when it is first scrolled down,
+// which the capture's second step does. The page watches its own scrollTo,
+// so the action comes at that step whatever the machine's load (a scroll
+// event may come late, after the capture).
+std::string PageActingWhenScrolled(const std::string& action) {
+  return "<body style='margin:0'><div style='height:8000px;"
          "background:linear-gradient(#f00,#00f)'></div><script>"
-         "var acted = false; window.addEventListener('scroll', function () {"
-         "  if (acted || window.scrollY == 0) return; acted = true; " +
-         action + "});</script></body>";
+         "var acted = false; var pageScrollTo = window.scrollTo;"
+         "window.scrollTo = function (to) {"
+         "  pageScrollTo.apply(window, arguments);"
+         "  if (acted || !to || !(to.top > 0)) return; acted = true; " +
+         action + "};</script></body>";
 }
 
 struct CaptureTimeCase {
@@ -274,7 +279,7 @@ class PageDuringCapture : public PageRequests,
 TEST_P(PageDuringCapture, IsAnsweredWithoutTheUserOrStopsTheCapture) {
   const CaptureTimeCase& c = GetParam();
   server_.AddPage("/other.html", "<title>other</title><p>other</p>");
-  server_.AddPage("/page.html", PageActingOnScroll(c.action));
+  server_.AddPage("/page.html", PageActingWhenScrolled(c.action));
   ASSERT_TRUE(Load("/page.html"));
   TempDir out;
   const std::vector<std::string> reports = CaptureInto(form(), out.File("page.bmp"));
@@ -293,12 +298,16 @@ TEST_P(PageDuringCapture, IsAnsweredWithoutTheUserOrStopsTheCapture) {
   }
   // No dialog is left open and the window takes input again.
   for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-    if (window != &form()) EXPECT_FALSE(window->get_visible()) << window->get_title();
+    if (window != &form()) {
+      EXPECT_FALSE(window->get_visible()) << window->get_title();
+    }
   }
   EXPECT_TRUE(form().ToolBar1.is_sensitive());
   // The page's script went on past its dialog: nothing is left waiting for
   // an answer inside the view.
-  if (!c.title.empty()) EXPECT_EQ(form().engine().EvaluateScript("document.title"), c.title);
+  if (!c.title.empty()) {
+    EXPECT_EQ(form().engine().EvaluateScript("document.title"), c.title);
+  }
 }
 
 const std::string kPageChanged =
@@ -315,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureTimeCase{"Print", "window.print(); document.title = 'after';", true, "", "after"},
         CaptureTimeCase{"Navigation", "location.href = '/other.html';", false, kPageChanged, ""},
         CaptureTimeCase{"Reload", "location.reload();", false, kPageChanged, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace orvantis::testing

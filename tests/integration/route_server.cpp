@@ -28,14 +28,18 @@ RouteServer::~RouteServer() {
 void RouteServer::Add(const std::string& path, Reply reply) { replies_[path] = std::move(reply); }
 
 void RouteServer::AddPage(const std::string& path, const std::string& html) {
-  Add(path, Reply{html});
+  Reply page;
+  page.body = html;
+  Add(path, std::move(page));
 }
 
 void RouteServer::AddAttachment(const std::string& path, const std::string& file_name,
                                const std::string& content) {
-  Add(path, Reply{content,
-                  "text/plain",
-                  {{"Content-Disposition", "attachment; filename=\"" + file_name + "\""}}});
+  Reply attachment;
+  attachment.body = content;
+  attachment.content_type = "text/plain";
+  attachment.headers = {{"Content-Disposition", "attachment; filename=\"" + file_name + "\""}};
+  Add(path, std::move(attachment));
 }
 
 std::string RouteServer::Url(const std::string& path) const {

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                    for (int i = 0; i < 66; ++i) s += "页";
                    return s;
                  }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace orvantis
