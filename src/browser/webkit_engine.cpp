@@ -181,6 +181,26 @@ void WebKitEngine::SetCapturing(bool capturing) {
   page_changed_ = false;
 }
 
+GAsyncResult* WebKitEngine::AwaitReply(PendingReply& reply, int timeout_ms) {
+  try {
+    return reply.Wait(timeout_ms,
+                      [this] { return WebProcessGone() || (capturing_ && page_changed_); });
+  } catch (const Error&) {
+    // A wait cut short by another page coming in says so, not "no answer".
+    ThrowIfPageChanged();
+    throw;
+  }
+}
+
+void WebKitEngine::ThrowFailure(const char* what, GError* error) const {
+  if (capturing_ && page_changed_) {
+    // The request died with the page it was sent to.
+    g_clear_error(&error);
+    ThrowIfPageChanged();
+  }
+  ThrowEngineFailure(what, error);
+}
+
 void WebKitEngine::ThrowIfPageChanged() const {
   if (capturing_ && page_changed_) throw Error(texts::kPageChangedDuringCapture);
 }
@@ -200,10 +220,10 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
                                       reply.cancellable(), &PendingReply::OnReady,
                                       reply.callback_data());
-  GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
+  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
-  if (!value) ThrowEngineFailure(texts::kScriptFailed, error);
+  if (!value) ThrowFailure(texts::kScriptFailed, error);
   std::string answer = TakeGlibString(jsc_value_to_string(value));
   g_object_unref(value);
   return answer;
@@ -246,10 +266,10 @@ std::string WebKitEngine::CallCaptureScript(const char* body, GVariant* argument
   webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kCaptureWorld, nullptr,
                                                  reply.cancellable(), &PendingReply::OnReady,
                                                  reply.callback_data());
-  GAsyncResult* result = reply.Wait(timeout_ms, [this] { return WebProcessGone(); });
+  GAsyncResult* result = AwaitReply(reply, timeout_ms);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
-  if (!value) ThrowEngineFailure(texts::kScriptFailed, error);
+  if (!value) ThrowFailure(texts::kScriptFailed, error);
   gchar* text = jsc_value_to_string(value);
   std::string answer = text ? text : "";
   g_free(text);
@@ -314,10 +334,10 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   PendingReply reply;
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
-  GAsyncResult* result = reply.Wait(kReplyTimeoutMs, [this] { return WebProcessGone(); });
+  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
-  if (!surface) ThrowEngineFailure(texts::kDrawFailed, error);
+  if (!surface) ThrowFailure(texts::kDrawFailed, error);
   try {
     int inset = region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0;
     Bitmap24 tile = BitmapFromSurface(surface, inset);

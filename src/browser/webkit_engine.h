@@ -18,6 +18,8 @@ typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace orvantis {
 
+class PendingReply;
+
 // Turns the web process sandbox on for every view created afterwards. Must
 // run before the first WebKitEngine exists.
 void EnableWebProcessSandbox();
@@ -80,6 +82,12 @@ class WebKitEngine final : public Engine {
   void RaiseCommandStates();
   Bitmap24 Snapshot(int region);
   bool WebProcessGone() const { return web_process_gone_; }
+  // Waits for `reply`; during a capture, a page change ends the wait with
+  // the page-changed error.
+  GAsyncResult* AwaitReply(PendingReply& reply, int timeout_ms);
+  // Throws the failure of a request, or the page-changed error when the
+  // page changed during a capture.
+  [[noreturn]] void ThrowFailure(const char* what, GError* error) const;
   void ThrowIfPageChanged() const;
 
   // The page's own requests, answered here (webkit_engine_page.cpp).
