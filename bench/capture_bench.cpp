@@ -39,6 +39,7 @@
 
 #include "base/error.h"
 #include "browser/engine_wait.h"
+#include "browser/forwarding_engine.h"
 #include "browser/snapshot_pixels.h"
 #include "browser/webkit_engine.h"
 #include "capture/image_file.h"
@@ -79,45 +80,27 @@ std::string LoadAverage() {
 
 // Passes everything to the real engine, counting the drawn tiles and the
 // time spent waiting for scrolls and draws.
-class CountingEngine final : public Engine {
+class CountingEngine final : public orvantis::ForwardingEngine {
  public:
-  explicit CountingEngine(WebKitEngine& engine) : engine_(engine) {}
-  void Navigate(const std::string& address) override { engine_.Navigate(address); }
-  void GoBack() override { engine_.GoBack(); }
-  void GoForward() override { engine_.GoForward(); }
-  void Refresh() override { engine_.Refresh(); }
-  void Stop() override { engine_.Stop(); }
-  std::string LocationURL() override { return engine_.LocationURL(); }
-  bool HasHtmlDocument() override { return engine_.HasHtmlDocument(); }
-  PageMetrics Measure() override { return engine_.Measure(); }
+  explicit CountingEngine(WebKitEngine& engine) : ForwardingEngine(engine) {}
   ScrollPosition ScrollTo(int left, int top) override {
     const Clock::time_point start = Clock::now();
-    const ScrollPosition reached = engine_.ScrollTo(left, top);
+    const ScrollPosition reached = inner_.ScrollTo(left, top);
     scroll_ms += MsSince(start);
     return reached;
   }
-  int DeviceScale() override { return engine_.DeviceScale(); }
   Bitmap24 DrawVisible() override {
     ++tiles;
     const Clock::time_point start = Clock::now();
-    Bitmap24 tile = engine_.DrawVisible();
+    Bitmap24 tile = inner_.DrawVisible();
     draw_ms += MsSince(start);
     return tile;
   }
-  void WaitForRendering() override { engine_.WaitForRendering(); }
-  bool WaitForPendingContent(int timeout_ms) override {
-    return engine_.WaitForPendingContent(timeout_ms);
-  }
-  std::vector<orvantis::ScrollArea> FindScrollAreas() override { return engine_.FindScrollAreas(); }
-  void UnrollScrollArea(int index) override { engine_.UnrollScrollArea(index); }
-  void PrepareForCapture() override { engine_.PrepareForCapture(); }
-  void RestoreAfterCapture() override { engine_.RestoreAfterCapture(); }
   int tiles = 0;
   double scroll_ms = 0;
   double draw_ms = 0;
 
  private:
-  WebKitEngine& engine_;
 };
 
 // -- Memory of this process and its web processes, from /proc.

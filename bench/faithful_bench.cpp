@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "browser/forwarding_engine.h"
 #include "browser/webkit_engine.h"
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
@@ -34,40 +35,22 @@ using Clock = std::chrono::steady_clock;
 
 // Passes everything on, noting when the first tile is drawn and how long
 // the restoring takes.
-class PhaseEngine final : public orvantis::Engine {
+class PhaseEngine final : public orvantis::ForwardingEngine {
  public:
-  explicit PhaseEngine(WebKitEngine& engine) : engine_(engine) {}
-  void Navigate(const std::string& address) override { engine_.Navigate(address); }
-  void GoBack() override { engine_.GoBack(); }
-  void GoForward() override { engine_.GoForward(); }
-  void Refresh() override { engine_.Refresh(); }
-  void Stop() override { engine_.Stop(); }
-  std::string LocationURL() override { return engine_.LocationURL(); }
-  bool HasHtmlDocument() override { return engine_.HasHtmlDocument(); }
-  PageMetrics Measure() override { return engine_.Measure(); }
-  ScrollPosition ScrollTo(int left, int top) override { return engine_.ScrollTo(left, top); }
-  int DeviceScale() override { return engine_.DeviceScale(); }
+  explicit PhaseEngine(WebKitEngine& engine) : ForwardingEngine(engine) {}
   Bitmap24 DrawVisible() override {
     if (tiles++ == 0) first_tile = Clock::now();
-    return engine_.DrawVisible();
+    return inner_.DrawVisible();
   }
-  void WaitForRendering() override { engine_.WaitForRendering(); }
-  bool WaitForPendingContent(int timeout_ms) override {
-    return engine_.WaitForPendingContent(timeout_ms);
-  }
-  std::vector<orvantis::ScrollArea> FindScrollAreas() override { return engine_.FindScrollAreas(); }
-  void UnrollScrollArea(int index) override { engine_.UnrollScrollArea(index); }
-  void PrepareForCapture() override { engine_.PrepareForCapture(); }
   void RestoreAfterCapture() override {
     restore_start = Clock::now();
-    engine_.RestoreAfterCapture();
+    inner_.RestoreAfterCapture();
   }
   int tiles = 0;
   Clock::time_point first_tile;
   Clock::time_point restore_start;
 
  private:
-  WebKitEngine& engine_;
 };
 
 struct Figures {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "browser/engine.h"
+
+namespace orvantis {
+
+// An engine that passes every call to the engine underneath, for wrappers
+// that change or watch a few calls and override only those. Every call of
+// the interface is passed on here, so a wrapper never drops one that is
+// added later.
+class ForwardingEngine : public Engine {
+ public:
+  explicit ForwardingEngine(Engine& inner) : inner_(inner) {}
+
+  void Navigate(const std::string& address) override { inner_.Navigate(address); }
+  void GoBack() override { inner_.GoBack(); }
+  void GoForward() override { inner_.GoForward(); }
+  void Refresh() override { inner_.Refresh(); }
+  void Stop() override { inner_.Stop(); }
+  std::string LocationURL() override { return inner_.LocationURL(); }
+  bool HasHtmlDocument() override { return inner_.HasHtmlDocument(); }
+  PageMetrics Measure() override { return inner_.Measure(); }
+  ScrollPosition ScrollTo(int left, int top) override { return inner_.ScrollTo(left, top); }
+  int DeviceScale() override { return inner_.DeviceScale(); }
+  Bitmap24 DrawVisible() override { return inner_.DrawVisible(); }
+  void WaitForRendering() override { inner_.WaitForRendering(); }
+  bool WaitForPendingContent(int timeout_ms) override {
+    return inner_.WaitForPendingContent(timeout_ms);
+  }
+  std::vector<ScrollArea> FindScrollAreas() override { return inner_.FindScrollAreas(); }
+  void UnrollScrollArea(int index) override { inner_.UnrollScrollArea(index); }
+  void PrepareForCapture() override { inner_.PrepareForCapture(); }
+  void RestoreAfterCapture() override { inner_.RestoreAfterCapture(); }
+  void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }
+
+ protected:
+  Engine& inner_;
+};
+
+}  // namespace orvantis
