@@ -31,6 +31,7 @@ struct RawOptions {
   gchar** hide = nullptr;
   gchar* max_height = nullptr;
   gchar* scale = nullptr;
+  gchar* quality = nullptr;
   gchar* user_agent = nullptr;
   gchar* shard = nullptr;
   gchar* shard_count = nullptr;
@@ -39,7 +40,7 @@ struct RawOptions {
 
   ~RawOptions() {
     for (gchar* text : {input, height, output, format, wait, wait_for, timeout, javascript,
-                        max_height, scale, user_agent, shard, shard_count}) {
+                        max_height, scale, quality, user_agent, shard, shard_count}) {
       g_free(text);
     }
     g_strfreev(widths);
@@ -70,6 +71,7 @@ Context MakeContext(RawOptions& raw) {
       {"hide", 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.hide, kCliHelpHide, kCliArgSelector},
       {"max-height", 0, 0, G_OPTION_ARG_STRING, &raw.max_height, kCliHelpMaxHeight, kCliArgPixels},
       {"scale", 0, 0, G_OPTION_ARG_STRING, &raw.scale, kCliHelpScale, kCliArgScale},
+      {"quality", 0, 0, G_OPTION_ARG_STRING, &raw.quality, kCliHelpQuality, kCliArgQuality},
       {"user-agent", 0, 0, G_OPTION_ARG_STRING, &raw.user_agent, kCliHelpUserAgent, kCliArgText},
       {"shard", 0, 0, G_OPTION_ARG_STRING, &raw.shard, kCliHelpShard, kCliArgShard},
       {"shard-count", 0, 0, G_OPTION_ARG_STRING, &raw.shard_count, kCliHelpShardCount,
@@ -236,6 +238,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   }
   if (raw.max_height) options.max_height = NumberOption("--max-height", raw.max_height, 1, INT_MAX);
   if (raw.scale) options.scale = NumberOption("--scale", raw.scale, 1, 2);
+  if (raw.quality) options.quality = NumberOption("--quality", raw.quality, 1, 100);
   if (raw.user_agent) options.user_agent = raw.user_agent;
   options.skip_existing = raw.skip_existing;
 

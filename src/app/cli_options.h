@@ -44,6 +44,7 @@ struct CaptureOptions {
   int height = kDefaultViewHeight;
   std::string output = kDefaultOutputTemplate;  // "-" is standard output
   ImageFormat format = kDefaultCaptureFormat;
+  int quality = kJpegQuality;  // JPEG only
   int wait_ms = 0;
   std::string wait_for;
   int timeout_ms = kDefaultTimeoutMs;

@@ -142,7 +142,7 @@ void ViewSession::Capture(const PlannedPicture& picture, const std::string& outp
     CaptureControl control;
     control.check_stop = [this] { CheckStop(); };
     CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,
-                      control);
+                      control, options_.quality);
     report.status = kStatusOk;
     report.picture_width = size.scroll_width * scale;
     report.picture_height = size.scroll_height * scale;

@@ -208,6 +208,7 @@ inline constexpr const char* kCliHelpJavascript = "截取前在网页中运行�
 inline constexpr const char* kCliHelpHide = "截取前隐藏匹配这个 CSS 选择器的元素（可重复）";
 inline constexpr const char* kCliHelpMaxHeight = "图片最多截取网页顶部这么多像素";
 inline constexpr const char* kCliHelpScale = "每个 CSS 像素的设备像素数（默认 1）";
+inline constexpr const char* kCliHelpQuality = "JPEG 图片质量，1 到 100（默认 90）";
 inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识";
 inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
 inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
@@ -222,6 +223,7 @@ inline constexpr const char* kCliArgScript = "脚本";
 inline constexpr const char* kCliArgSelector = "选择器";
 inline constexpr const char* kCliArgText = "文字";
 inline constexpr const char* kCliArgScale = "1|2";
+inline constexpr const char* kCliArgQuality = "1-100";
 inline constexpr const char* kCliArgShard = "I/N";
 inline constexpr const char* kCliArgCount = "N";
 

@@ -30,7 +30,7 @@ std::string Advice(bool other_fits, const char* other) {
 // temporary file unless the picture was completed.
 class ImageFileSink final : public ImageSink {
  public:
-  ImageFileSink(const std::string& path, ImageFormat format)
+  ImageFileSink(const std::string& path, ImageFormat format, int jpeg_quality)
       : failure_prefix_(texts::kImageWriteFailedPrefix + path + texts::kImageWriteFailedSuffix),
         file_(path, failure_prefix_) {
     Named([&] {
@@ -39,7 +39,7 @@ class ImageFileSink final : public ImageSink {
           writer_ = MakeBmpSink(file_.stream());
           return;
         case ImageFormat::kJpeg:
-          writer_ = MakeJpegSink(file_.stream());
+          writer_ = MakeJpegSink(file_.stream(), jpeg_quality);
           return;
         case ImageFormat::kPng:
           writer_ = MakePngSink(file_.stream());
@@ -95,8 +95,9 @@ void CheckImageSize(int width, int height, ImageFormat format) {
   throw Error(texts::kUnsupportedFormat);
 }
 
-std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format) {
-  return std::make_unique<ImageFileSink>(path, format);
+std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format,
+                                         int jpeg_quality) {
+  return std::make_unique<ImageFileSink>(path, format, jpeg_quality);
 }
 
 void SaveImage(const Bitmap24& image, const std::string& path, ImageFormat format) {

@@ -32,8 +32,8 @@ void CheckImageSize(int width, int height, ImageFormat format);
 // stream). Begin reserves the whole file, refusing with a clear text when
 // the disk has no room for it.
 std::unique_ptr<ImageSink> MakeBmpSink(std::FILE* out);
-// JPEG: baseline JFIF at kJpegQuality.
-std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out);
+// JPEG: baseline JFIF at `quality` (1 to 100).
+std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out, int quality = kJpegQuality);
 // PNG: lossless 8-bit red, green, blue, not interlaced, compressed for speed.
 std::unique_ptr<ImageSink> MakePngSink(std::FILE* out);
 
@@ -49,7 +49,9 @@ void WritePng(const Bitmap24& image, std::FILE* out);
 // stays absent); a sink destroyed before Finish succeeded removes the
 // temporary file. Errors carry the path. The temporary file is created here
 // and throws Error when it cannot be.
-std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format);
+// `jpeg_quality` applies to JPEG only.
+std::unique_ptr<ImageSink> OpenImageFile(const std::string& path, ImageFormat format,
+                                         int jpeg_quality = kJpegQuality);
 
 // Writes a whole picture through OpenImageFile. A picture the format cannot
 // hold is refused before any file exists.

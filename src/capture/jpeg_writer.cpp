@@ -49,7 +49,7 @@ bool Guarded(ErrorManager& manager, Step&& step) {
 
 class JpegSink final : public ImageSink {
  public:
-  explicit JpegSink(std::FILE* out) : out_(out) {
+  JpegSink(std::FILE* out, int quality) : out_(out), quality_(quality) {
     cinfo_.err = jpeg_std_error(&manager_.base);
     manager_.base.error_exit = ExitWithJump;
     manager_.base.output_message = IgnoreMessage;
@@ -68,7 +68,7 @@ class JpegSink final : public ImageSink {
       // order itself and the file is the same as from red, green, blue rows.
       cinfo_.in_color_space = JCS_EXT_BGR;
       jpeg_set_defaults(&cinfo_);
-      jpeg_set_quality(&cinfo_, kJpegQuality, TRUE);
+      jpeg_set_quality(&cinfo_, quality_, TRUE);
       // Defaults give a baseline file; that stays so every viewer can open it.
       jpeg_start_compress(&cinfo_, TRUE);
     });
@@ -104,16 +104,20 @@ class JpegSink final : public ImageSink {
   }
 
   std::FILE* out_;
+
+  int quality_;
   ErrorManager manager_;
   jpeg_compress_struct cinfo_;
 };
 
 }  // namespace
 
-std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out) { return std::make_unique<JpegSink>(out); }
+std::unique_ptr<ImageSink> MakeJpegSink(std::FILE* out, int quality) {
+  return std::make_unique<JpegSink>(out, quality);
+}
 
 void WriteJpeg(const Bitmap24& image, std::FILE* out) {
-  JpegSink sink(out);
+  JpegSink sink(out, kJpegQuality);
   sink.Begin(image.width(), image.height());
   sink.WriteRows(image, image.height());
   sink.Finish();

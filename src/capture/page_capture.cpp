@@ -186,7 +186,7 @@ Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
 }
 
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
-                       const CaptureControl& control) {
+                       const CaptureControl& control, int jpeg_quality) {
   const auto check_size = [&engine, format] {
     const PageMetrics size = engine.Measure();
     const int scale = std::max(1, engine.DeviceScale());
@@ -201,7 +201,7 @@ void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat form
   check_size();
   session.Prepare(control.check_stop);
   check_size();
-  const std::unique_ptr<ImageSink> file = OpenImageFile(path, format);
+  const std::unique_ptr<ImageSink> file = OpenImageFile(path, format, jpeg_quality);
   DrawPageInto(engine, *file, control);
 }
 

@@ -35,8 +35,8 @@ struct CaptureControl {
 // its top (CaptureSession::Prepare: lazy content loaded, an inner scroll area
 // unrolled, fixed and sticky parts placed once, scroll handlers and
 // animations held still); however it ends (finished, failed or stopped), the
-// page is put back as it was and shown from its top edge again. The grid is drawn in rows of tiles, top to bottom, each row
-// left to right; the steps advance by the visible size less the scroll bar
+// page is put back as it was and shown from its top edge again. The grid is drawn in rows of tiles,
+// top to bottom, each row left to right; the steps advance by the visible size less the scroll bar
 // width less 24 pixels, so successive tiles overlap; stepping goes on in each
 // direction until the last scroll position (as measured at the start) has
 // been drawn, so every page is covered to its last row and column.
@@ -70,7 +70,8 @@ Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 // before any file exists; a BMP also when the disk has no room for it. As
 // CapturePageInto, it ends with the page shown from its top edge, also when
 // refused. Throws Error as CapturePageInto does; `path` is then as it was.
+// `jpeg_quality` (1 to 100) applies to JPEG only.
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
-                       const CaptureControl& control = {});
+                       const CaptureControl& control = {}, int jpeg_quality = kJpegQuality);
 
 }  // namespace orvantis

@@ -27,6 +27,7 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.output, "{host}{path}-{width}.{ext}");
   EXPECT_EQ(options.format, kDefaultCaptureFormat);
   EXPECT_EQ(options.shard, (Shard{1, 1}));
+  EXPECT_EQ(options.quality, 90);
   EXPECT_FALSE(options.skip_existing);
 }
 
@@ -57,6 +58,8 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "4000",
                                         "--scale",
                                         "2",
+                                        "--quality",
+                                        "75",
                                         "--user-agent",
                                         "Probe/1",
                                         "--shard",
@@ -77,6 +80,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.hide, (std::vector<std::string>{".a", "#b"}));
   EXPECT_EQ(options.max_height, 4000);
   EXPECT_EQ(options.scale, 2);
+  EXPECT_EQ(options.quality, 75);
   EXPECT_EQ(options.user_agent, "Probe/1");
   EXPECT_EQ(options.shard, (Shard{2, 3}));
   EXPECT_TRUE(options.skip_existing);
@@ -149,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"WidthListEmpty", {"-w", "", "x"}},
                       RefusedCase{"HeightNotANumber", {"--height", "tall", "x"}},
                       RefusedCase{"ScaleThree", {"--scale", "3", "x"}},
+                      RefusedCase{"QualityZero", {"--quality", "0", "x"}},
+                      RefusedCase{"QualityOver100", {"--quality", "101", "x"}},
                       RefusedCase{"NegativeWait", {"--wait", "-1", "x"}},
                       RefusedCase{"UnknownPlaceholder", {"-o", "{host}-{size}.png", "x"}},
                       RefusedCase{"UnclosedPlaceholder", {"-o", "{host", "x"}},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,34 @@ TEST(WriteJpeg, BaselineFileKeepsSizeAndColours) {
   }
   // The white remainder stays white.
   EXPECT_TRUE(Near(decoded.At(50, 32), {255, 255, 255}, 8));
+}
+
+TEST(WriteJpeg, QualityIsTheCallersAndNinetyByDefault) {
+  // Fine detail, so the quality setting shows in the file.
+  Bitmap24 image(64, 48);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      SetPixel(image, x, y, {uint8_t(x * 37 + y * 11), uint8_t(x * y), uint8_t(y * 53 - x)});
+    }
+  }
+  TempDir dir;
+  const auto write = [&](const std::string& name, int quality) {
+    const std::string path = dir.File(name);
+    const std::unique_ptr<ImageSink> file = OpenImageFile(path, ImageFormat::kJpeg, quality);
+    file->Begin(image.width(), image.height());
+    file->WriteRows(image, image.height());
+    file->Finish();
+    return ReadBytes(path);
+  };
+  SaveImage(image, dir.File("default.jpg"), ImageFormat::kJpeg);
+  const std::string at_default = ReadBytes(dir.File("default.jpg"));
+  EXPECT_EQ(write("ninety.jpg", 90), at_default);
+  const std::string at_thirty = write("thirty.jpg", 30);
+  EXPECT_LT(at_thirty.size(), at_default.size());
+  const Decoded decoded = DecodeJpeg(dir.File("thirty.jpg"));
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 64);
+  EXPECT_EQ(decoded.height, 48);
 }
 
 TEST(WriteJpeg, LongestSideAllowedIsWritten) {
