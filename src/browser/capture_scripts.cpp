@@ -111,7 +111,7 @@ const char* const kPrepareForCapture = ORVANTIS_STATE
     "  }"
     "  return false;"
     "};"
-    "const spec = (map, property) => {"
+    "const offsetOf = (map, property) => {"
     "  const v = map ? map.get(property) : null;"
     "  if (v instanceof CSSKeywordValue) return v.value === 'auto' ? {auto: true} : {};"
     "  if (v instanceof CSSUnitValue && v.unit === 'percent') return {percent: v.value};"
@@ -121,7 +121,7 @@ const char* const kPrepareForCapture = ORVANTIS_STATE
     // the view of `view` pixels, the document `whole` pixels long.
     "const place = (map, near, far, extent, start, size, view, whole) => {"
     "  const grow = whole - view;"
-    "  const n = spec(map, near), f = spec(map, far), e = spec(map, extent);"
+    "  const n = offsetOf(map, near), f = offsetOf(map, far), e = offsetOf(map, extent);"
     "  const part = (s) => s.percent !== undefined ? s.percent / 100 * grow : 0;"
     "  let length = size + part(e);"
     "  if (n.auto === undefined && f.auto === undefined && e.auto)"
