@@ -1,0 +1,16 @@
+# The window, the engine, the dialogs and the program itself under the
+# sanitizers too: every integration test once more, against a sanitized
+# library and a sanitized program. The toolkit's own leaks are suppressed by
+# sanitizer/lsan.supp; ours are not.
+orvantis_gui_library(orvantis_gui_asan orvantis_core_asan)
+orvantis_sanitize(orvantis_gui_asan)
+orvantis_program(orvantis_asan orvantis_gui_asan)
+target_sources(orvantis_asan PRIVATE sanitizer/asan_options.cpp)
+orvantis_sanitize(orvantis_asan)
+orvantis_integration_tests(orvantis_integration_tests_asan orvantis_gui_asan orvantis_asan)
+target_sources(orvantis_integration_tests_asan PRIVATE sanitizer/asan_options.cpp)
+orvantis_sanitize(orvantis_integration_tests_asan)
+gtest_discover_tests(orvantis_integration_tests_asan DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+  TEST_PREFIX "asan."
+  PROPERTIES TIMEOUT 900 LABELS integration
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/sanitizer/lsan.supp:print_suppressions=0")
