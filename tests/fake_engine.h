@@ -86,6 +86,10 @@ class FakeEngine : public Engine {
     // unrolled (UnrollScrollArea); 0 leaves the height as it is.
     std::vector<ScrollArea> scroll_areas;
     int unrolled_height = 0;
+    // Whether WatchStillPage() finds the page still, and from which draw on
+    // (1 = the first) the watched page has changed itself; 0 never.
+    bool still = false;
+    int changes_from_draw = 0;
   };
 
   FakeEngine() : FakeEngine(Options{}) {}
@@ -197,8 +201,22 @@ class FakeEngine : public Engine {
     calls_.push_back("unroll " + std::to_string(index));
     if (options_.unrolled_height > 0) options_.page_height = options_.unrolled_height;
   }
-  void PrepareForCapture() override { calls_.push_back("prepare"); }
-  void RestoreAfterCapture() override { calls_.push_back("restore"); }
+  void PrepareForCapture(ScrollHandlers handlers) override {
+    calls_.push_back(handlers == ScrollHandlers::kHeld ? "prepare" : "prepare live");
+  }
+  bool WatchStillPage() override {
+    calls_.push_back("watch");
+    watching_ = options_.still;
+    return watching_;
+  }
+  bool PageChanged() override {
+    return !watching_ ||
+           (options_.changes_from_draw > 0 && draw_count() >= options_.changes_from_draw);
+  }
+  void RestoreAfterCapture() override {
+    calls_.push_back("restore");
+    watching_ = false;
+  }
 
   // A tile of (view + 2 * kViewInset) device pixels: a grey frame, the page
   // pattern inside the client area and scroll bars where the page has them.
@@ -266,6 +284,7 @@ class FakeEngine : public Engine {
   int refresh_count_ = 0;
   std::vector<ScrollPosition> draws_;
   std::vector<std::string> calls_;
+  bool watching_ = false;
   std::vector<ScrollPosition> scrolls_;
   std::vector<std::string> visited_;
   int current_ = -1;

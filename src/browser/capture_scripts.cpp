@@ -80,9 +80,11 @@ const char* const kUnrollScrollArea = ORVANTIS_STATE
 // becomes absolute at that place, keeping its border-box size; its old place
 // is left empty, as fixed boxes take no room in the flow.
 const char* const kPrepareForCapture = ORVANTIS_STATE
-    "if (st.block) return 'done';"
-    "st.block = (event) => event.stopImmediatePropagation();"
-    "window.addEventListener('scroll', st.block, true);"
+    "if (st.sheet) return 'done';"
+    "if (hold) {"
+    "  st.block = (event) => event.stopImmediatePropagation();"
+    "  window.addEventListener('scroll', st.block, true);"
+    "}"
     "st.sheet = document.createElement('style');"
     "st.sheet.textContent = '*, *::before, *::after { animation-play-state: paused !important;'"
     "  + ' transition: none !important; caret-color: transparent !important; }'"
@@ -153,11 +155,44 @@ const char* const kPrepareForCapture = ORVANTIS_STATE
     "  if (Math.abs(dx) >= 0.5) set(el, 'left', (x + dx) + 'px');"
     "  if (Math.abs(dy) >= 0.5) set(el, 'top', (y + dy) + 'px');"
     "}"
+    // A watch counts the page's changes, not these, which are still queued.
+    "if (st.watch) {"
+    "  st.watch.takeRecords();"
+    "  st.size = root.scrollWidth + ' ' + root.scrollHeight;"
+    "}"
     "return 'done';";
+
+// Anything set to load lazily, or still loading, needs the settle pass; so
+// do frames and embedded objects, whose own documents a watch cannot see.
+#define ORVANTIS_LOADING                                        \
+  "const loading = () => document.readyState !== 'complete'"    \
+  "  || (document.fonts && document.fonts.status !== 'loaded')" \
+  "  || Array.from(document.images).some((img) =>"              \
+  "       !img.complete && (img.currentSrc || img.src));"
+
+const char* const kWatchStillPage = ORVANTIS_STATE ORVANTIS_LOADING
+    "if (loading() || document.querySelector('[loading=lazy i], iframe, frame, object, embed'))"
+    "  return 'busy';"
+    "st.changes = 0;"
+    "st.size = root.scrollWidth + ' ' + root.scrollHeight;"
+    "st.watch = new MutationObserver((records) => { st.changes += records.length; });"
+    "st.watch.observe(document,"
+    "  {subtree: true, childList: true, attributes: true, characterData: true});"
+    "return 'still';";
+
+const char* const kCheckWatchedPage = ORVANTIS_STATE ORVANTIS_LOADING
+    "if (!st.watch) return 'changed';"
+    "st.changes += st.watch.takeRecords().length;"
+    "const same = st.changes === 0 && !loading()"
+    "  && root.scrollWidth + ' ' + root.scrollHeight === st.size;"
+    "return same ? 'same' : 'changed';";
+
+#undef ORVANTIS_LOADING
 
 const char* const kRestoreAfterCapture =
     "const st = window.orvantisCapture;"
     "if (!st) return 'done';"
+    "if (st.watch) st.watch.disconnect();"
     "if (st.block) window.removeEventListener('scroll', st.block, true);"
     "if (st.sheet) st.sheet.remove();"
     // Setting the attribute first settles the engine's pending copy of the

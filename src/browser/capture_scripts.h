@@ -25,13 +25,22 @@ extern const char* const kFindScrollAreas;
 // the document.
 extern const char* const kUnrollScrollArea;
 
-// Freezes the page for drawing: scroll events stopped before the page's
-// handlers see them, animations, transitions, the caret and scroll snapping
-// off, sticky elements at their place in the flow, fixed elements placed on
-// the whole document as if it were the view.
+// Argument `hold` (1 or 0). Freezes the page for drawing: scroll events
+// stopped before the page's handlers see them (when `hold` is 1), animations, transitions, the
+// caret and scroll snapping off, sticky elements at their place in the flow, fixed elements placed
+// on the whole document as if it were the view.
 extern const char* const kPrepareForCapture;
 
-// Undoes the two above: every changed style attribute back as it was.
+// Returns "busy" when the page is loading anything, has anything set to
+// load lazily or holds frames or embedded objects; else starts counting the page's changes to its document
+// and returns "still".
+extern const char* const kWatchStillPage;
+// Returns "same" when the watched page has changed nothing in its document
+// and its size and loads nothing; else "changed".
+extern const char* const kCheckWatchedPage;
+
+// Undoes the freezing and the unrolling and ends a watch: every changed
+// style attribute back as it was.
 extern const char* const kRestoreAfterCapture;
 
 }  // namespace orvantis::capture_scripts

@@ -44,6 +44,12 @@ struct ScrollArea {
   int client_height = 0;     // the part it shows
 };
 
+// Whether the page's own scroll handlers run while a capture draws it.
+enum class ScrollHandlers {
+  kHeld,  // they never see the capture's scrolling: the page stays as at its top
+  kLive,  // they run, so a watch (Engine::WatchStillPage) sees what they do
+};
+
 // The embedded browser, as the rest of the program sees it. Calls that ask
 // the engine something wait for its answer; a failure (no answer in time, a
 // crashed web process, a value that is not a number) throws Error.
@@ -94,13 +100,23 @@ class Engine {
   virtual void UnrollScrollArea(int /*index*/) {}
   // Freezes the page as it shows now, which should be its top: pauses
   // animations, transitions and the caret, keeps the page's own scroll
-  // handlers from restyling it, places sticky elements at their place in the
-  // flow and fixed ones on the whole document (at its top, or its bottom if
-  // fixed to the bottom of the view), as the engine draws a whole document.
-  // No other element moves.
-  virtual void PrepareForCapture() {}
-  // Undoes PrepareForCapture and UnrollScrollArea; harmless when nothing was
-  // done. Leaves the scroll position as it is.
+  // handlers from restyling it (unless `handlers` is kLive), places sticky
+  // elements at their place in the flow and fixed ones on the whole document
+  // (at its top, or its bottom if fixed to the bottom of the view), as the
+  // engine draws a whole document. No other element moves.
+  virtual void PrepareForCapture(ScrollHandlers handlers) { (void)handlers; }
+  // On a page frozen with live scroll handlers: when the page looks still
+  // (loaded, its fonts in, no image loading, nothing set to load lazily),
+  // starts watching it for any change it makes to itself and returns true.
+  // Such a page can be drawn without a settle pass first, if PageChanged
+  // still says no after the last tile. An engine without page scripts has
+  // nothing to watch and says no.
+  virtual bool WatchStillPage() { return false; }
+  // Whether the watched page has changed its document or its size, or
+  // started loading an image, since WatchStillPage (true when none is watched).
+  virtual bool PageChanged() { return true; }
+  // Undoes PrepareForCapture and UnrollScrollArea and ends a watch; harmless
+  // when nothing was done. Leaves the scroll position as it is.
   virtual void RestoreAfterCapture() {}
   // While on, a capture is drawing the page: the page's alert, confirm,
   // prompt and before-unload asks are answered without the user (dismissed,

@@ -32,7 +32,9 @@ class ForwardingEngine : public Engine {
   }
   std::vector<ScrollArea> FindScrollAreas() override { return inner_.FindScrollAreas(); }
   void UnrollScrollArea(int index) override { inner_.UnrollScrollArea(index); }
-  void PrepareForCapture() override { inner_.PrepareForCapture(); }
+  void PrepareForCapture(ScrollHandlers handlers) override { inner_.PrepareForCapture(handlers); }
+  bool WatchStillPage() override { return inner_.WatchStillPage(); }
+  bool PageChanged() override { return inner_.PageChanged(); }
   void RestoreAfterCapture() override { inner_.RestoreAfterCapture(); }
   void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }
 

@@ -318,8 +318,18 @@ void WebKitEngine::UnrollScrollArea(int index) {
                     kReplyTimeoutMs);
 }
 
-void WebKitEngine::PrepareForCapture() {
-  CallCaptureScript(capture_scripts::kPrepareForCapture, nullptr, kReplyTimeoutMs);
+void WebKitEngine::PrepareForCapture(ScrollHandlers handlers) {
+  CallCaptureScript(capture_scripts::kPrepareForCapture,
+                    IntegerArgument("hold", handlers == ScrollHandlers::kHeld ? 1 : 0),
+                    kReplyTimeoutMs);
+}
+
+bool WebKitEngine::WatchStillPage() {
+  return CallCaptureScript(capture_scripts::kWatchStillPage, nullptr, kReplyTimeoutMs) == "still";
+}
+
+bool WebKitEngine::PageChanged() {
+  return CallCaptureScript(capture_scripts::kCheckWatchedPage, nullptr, kReplyTimeoutMs) != "same";
 }
 
 void WebKitEngine::RestoreAfterCapture() {

@@ -48,7 +48,9 @@ class WebKitEngine final : public Engine {
   bool WaitForPendingContent(int timeout_ms) override;
   std::vector<ScrollArea> FindScrollAreas() override;
   void UnrollScrollArea(int index) override;
-  void PrepareForCapture() override;
+  void PrepareForCapture(ScrollHandlers handlers) override;
+  bool WatchStillPage() override;
+  bool PageChanged() override;
   void RestoreAfterCapture() override;
 
   // Sets how the browser names itself to pages; empty restores the default.

@@ -4,12 +4,34 @@
 
 namespace orvantis {
 
-void CaptureSession::Prepare(const std::function<void()>& check_stop, const SettleLimits& limits) {
+void CaptureSession::UnrollScrollArea() {
   engine_.ScrollTo(0, 0);
   const int area = ChooseScrollArea(engine_.Measure(), engine_.FindScrollAreas());
   if (area >= 0) engine_.UnrollScrollArea(area);
+}
+
+void CaptureSession::Prepare(const std::function<void()>& check_stop, const SettleLimits& limits) {
+  UnrollScrollArea();
   SettlePage(engine_, limits, check_stop);
-  engine_.PrepareForCapture();
+  engine_.PrepareForCapture(ScrollHandlers::kHeld);
+}
+
+bool CaptureSession::PrepareWatched(const std::function<void()>& check_stop,
+                                    const SettleLimits& limits) {
+  UnrollScrollArea();
+  if (engine_.WatchStillPage()) {
+    // The watch counts only what the page does from here on.
+    engine_.PrepareForCapture(ScrollHandlers::kLive);
+    return true;
+  }
+  SettlePage(engine_, limits, check_stop);
+  engine_.PrepareForCapture(ScrollHandlers::kHeld);
+  return false;
+}
+
+void CaptureSession::StartOver() {
+  engine_.RestoreAfterCapture();
+  engine_.ScrollTo(0, 0);
 }
 
 CaptureSession::~CaptureSession() {

@@ -25,8 +25,18 @@ class CaptureSession {
   // content load (SettlePage); then freezes the page in the state it shows
   // at its top (Engine::PrepareForCapture). `check_stop` as in SettlePage.
   void Prepare(const std::function<void()>& check_stop, const SettleLimits& limits = {});
+  // As Prepare, but a page that looks still (Engine::WatchStillPage) gets no
+  // settle pass: it is frozen at once, its scroll handlers live and watched,
+  // and true is returned; a drawing of it holds only if Engine::PageChanged
+  // says no after the last tile (else StartOver and Prepare). Any other page
+  // is prepared as Prepare does, and false is returned.
+  bool PrepareWatched(const std::function<void()>& check_stop, const SettleLimits& limits = {});
+  // Puts the page back as it was before any preparing, at its top.
+  void StartOver();
 
  private:
+  void UnrollScrollArea();
+
   Engine& engine_;
 };
 

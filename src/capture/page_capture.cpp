@@ -109,8 +109,14 @@ uint64_t DrawingBytes(int width, int band_height, const PageMetrics& m, int scal
          kHeadroom;
 }
 
-// Draws the grid of tiles into `sink`; the caller holds the session.
-void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
+// A watched page changed itself while it was drawn: the drawing is void.
+struct WatchedPageChanged {};
+
+// Draws the grid of tiles into `sink`; the caller holds the session. With
+// `watched`, throws WatchedPageChanged as soon as the page is seen to have
+// changed itself (after each tile, and a frame after the last).
+void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control,
+                  bool watched = false) {
   ScrollPosition row = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
@@ -135,6 +141,7 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
     if (control.check_stop) control.check_stop();
     writer.ThrowIfFailed();
     bands.Put(engine.DrawVisible(), int64_t(at.left) * scale, int64_t(at.top) * scale);
+    if (watched && engine.PageChanged()) throw WatchedPageChanged();
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
   };
@@ -149,9 +156,43 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
     if (next.top <= row.top) break;
     row = next;
   }
-  // The grid is done.
+  // The grid is done; what the page does about the last position shows
+  // after a frame.
+  if (watched) {
+    engine.WaitForRendering();
+    if (engine.PageChanged()) throw WatchedPageChanged();
+  }
   bands.FinishAll();
   writer.Finish();
+}
+
+// A capture into a sink that `open` makes for it (a std::unique_ptr to an
+// ImageSink), returned finished; `check_size` is called before drawing. A
+// page that looks still is drawn at once and kept when it stayed still;
+// else, or when it changed, the page is settled first and drawn into a new
+// sink (the first one is dropped unfinished).
+template <typename OpenSink, typename CheckSize>
+auto CaptureIntoNewSink(Engine& engine, OpenSink open, const CaptureControl& control,
+                        CheckSize check_size) {
+  CaptureSession session(engine);
+  // Refused at once when already too large, and again on the page as it
+  // will be drawn: with an inner scroll area at its whole height, settled.
+  check_size();
+  if (session.PrepareWatched(control.check_stop)) {
+    check_size();
+    try {
+      auto sink = open();
+      DrawPageInto(engine, *sink, control, true);
+      return sink;
+    } catch (const WatchedPageChanged&) {
+      session.StartOver();
+      session.Prepare(control.check_stop);
+    }
+  }
+  check_size();
+  auto sink = open();
+  DrawPageInto(engine, *sink, control);
+  return sink;
 }
 
 }  // namespace
@@ -180,9 +221,9 @@ void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& cont
 }
 
 Bitmap24 CapturePage(Engine& engine, const CaptureControl& control) {
-  PictureSink picture;
-  CapturePageInto(engine, picture, control);
-  return picture.Take();
+  return CaptureIntoNewSink(
+             engine, [] { return std::make_unique<PictureSink>(); }, control, [] {})
+      ->Take();
 }
 
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
@@ -195,14 +236,8 @@ void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat form
     };
     CheckImageSize(device(size.scroll_width), device(size.scroll_height), format);
   };
-  CaptureSession session(engine);
-  // Refused at once when already too large, and again on the page as it
-  // will be drawn: settled, with an inner scroll area at its whole height.
-  check_size();
-  session.Prepare(control.check_stop);
-  check_size();
-  const std::unique_ptr<ImageSink> file = OpenImageFile(path, format, jpeg_quality);
-  DrawPageInto(engine, *file, control);
+  CaptureIntoNewSink(
+      engine, [&] { return OpenImageFile(path, format, jpeg_quality); }, control, check_size);
 }
 
 }  // namespace orvantis

@@ -292,9 +292,66 @@ TEST_F(FaithfulCapture, DoubledDisplayEqualsTheEnginesPictureToo) {
   }
 }
 
+// A page that looks still is drawn without a settle pass and watched: the
+// watch must count what the page does to itself, never the capture's own
+// freezing, and a page with anything lazy or loading is not taken as still.
+TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
+  const std::string reveal =
+      "<div id=\"late\" style=\"margin-top:3000px;height:50px\"></div><script>"
+      "new IntersectionObserver((entries) => { if (entries[0].isIntersecting)"
+      "  entries[0].target.className = 'shown'; }).observe(document.getElementById('late'));"
+      "</script>";
+  const std::string ticking =
+      "<p id=\"clock\">0</p><script>setInterval(() => {"
+      "  const c = document.getElementById('clock'); c.textContent = +c.textContent + 1;"
+      "}, 30);</script>";
+  struct Case {
+    const char* name;
+    std::string html;
+    bool still;    // what the watch says at the top
+    bool changed;  // after scrolling through the page, if still
+  } const cases[] = {
+      {"fixed and sticky bars, static",
+       Document("", TopBar() + TopBar("sticky", 48) + Cells(0, 6000) + BottomBar()), true, false},
+      {"an image set to load lazily",
+       Document("", Cells(0, 3000) + "<img loading=\"lazy\" width=\"40\" height=\"30\" src=\"" +
+                        server_.Url("/slow.svg") + "\">"),
+       false, false},
+      {"content revealed when it comes into view", Document("", Cells(0, 1000) + reveal), true,
+       true},
+      {"a clock that ticks", Document("", ticking + Cells(0, 3000)), true, true},
+      {"a header restyled by its scroll handler",
+       Document("", "<div id=\"head\" class=\"bar\">Banner</div>" + Cells(0, 3000) + kShrinkScript),
+       true, true},
+  };
+  server_.Add("/slow.svg", "image/svg+xml", Svg(), 300);
+  SetWidth(1024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.html);
+    engine().ScrollTo(0, 0);
+    ASSERT_EQ(engine().WatchStillPage(), c.still);
+    if (!c.still) continue;
+    engine().PrepareForCapture(ScrollHandlers::kLive);
+    // The freezing itself restyled the bars: not a change of the page's.
+    if (!c.changed) {
+      EXPECT_FALSE(engine().PageChanged());
+    }
+    for (int top = 0; top <= 4500; top += 500) {
+      engine().ScrollTo(0, top);
+      engine().WaitForRendering();
+    }
+    RunFor(100);
+    EXPECT_EQ(engine().PageChanged(), c.changed);
+    engine().RestoreAfterCapture();
+    EXPECT_TRUE(engine().PageChanged());  // the watch has ended
+  }
+}
+
 // Lazy images from a server that answers each after 300 ms: loaded natively
 // (loading="lazy") and by a script when they come into view. Every one
-// must be in the picture, capture after capture.
+// must be in the picture, capture after capture; also on a page with only
+// scripts that load lazily, which looks still until it is scrolled.
 TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
   constexpr int kImages = 18;
   constexpr int kSpacing = 700;
@@ -317,13 +374,16 @@ TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
   SetWidth(1024);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    // The middle round has no native lazy images.
+    const int first_kind = round == 1 ? 1 : 0;
     std::string body;
     for (int i = 0; i < kImages; ++i) {
       // New addresses each round, so nothing comes from a cache.
       const std::string url =
           server_.Url("/slow.svg?" + std::to_string(round) + "-" + std::to_string(i));
       body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" +
-              std::to_string(100 + i * kSpacing) + "px\" " + kinds[i % 3] + "\"" + url + "\">";
+              std::to_string(100 + i * kSpacing) + "px\" " +
+              kinds[first_kind + i % (3 - first_kind)] + "\"" + url + "\">";
     }
     const int asked_before = server_.Requests("/slow.svg");
     Show(Document(

@@ -159,22 +159,62 @@ TEST(CaptureSession, PreparesBeforeTheFirstTileAndRestoresAfterTheLast) {
   frame.unrolled_height = 150050;
   Options failing = Page(1000, 5000, 1000, 800);
   failing.fail_draw_from = 3;
+  Options still = Page(1000, 5000, 1000, 800);
+  still.still = true;
+  Options still_frame = frame;
+  still_frame.still = true;
+  Options changing = still;
+  changing.changes_from_draw = 2;
+  Options changing_last = still;
+  changing_last.changes_from_draw = 7;  // the last of 7 tiles
+  Options still_failing = failing;
+  still_failing.still = true;
   struct Case {
     const char* name;
     Options options;
     bool fails;
+    bool settled;  // a settle pass went through the page
     Calls milestones;
   };
   const Case cases[] = {
       {"ordinary page",
        Page(1000, 5000, 1000, 800),
        false,
-       {"find areas", "prepare", "draw", "restore"}},
+       true,
+       {"find areas", "watch", "prepare", "draw", "restore"}},
       {"content in an inner area",
        frame,
        false,
-       {"find areas", "unroll 1", "prepare", "draw", "restore"}},
-      {"drawing fails", failing, true, {"find areas", "prepare", "draw", "restore"}},
+       true,
+       {"find areas", "unroll 1", "watch", "prepare", "draw", "restore"}},
+      {"drawing fails", failing, true, true, {"find areas", "watch", "prepare", "draw", "restore"}},
+      {"still page: drawn at once",
+       still,
+       false,
+       false,
+       {"find areas", "watch", "prepare live", "draw", "restore"}},
+      {"still inner area: unrolled, drawn at once",
+       still_frame,
+       false,
+       false,
+       {"find areas", "unroll 1", "watch", "prepare live", "draw", "restore"}},
+      {"still page that changes: settled and drawn again",
+       changing,
+       false,
+       true,
+       {"find areas", "watch", "prepare live", "draw", "restore", "find areas", "prepare", "draw",
+        "restore"}},
+      {"still page that changes at its last tile",
+       changing_last,
+       false,
+       true,
+       {"find areas", "watch", "prepare live", "draw", "restore", "find areas", "prepare", "draw",
+        "restore"}},
+      {"still page, drawing fails",
+       still_failing,
+       true,
+       false,
+       {"find areas", "watch", "prepare live", "draw", "restore"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +226,8 @@ TEST(CaptureSession, PreparesBeforeTheFirstTileAndRestoresAfterTheLast) {
       EXPECT_EQ(page.height(), engine.ScrollHeight());
     }
     EXPECT_EQ(Milestones(engine), c.milestones);
+    EXPECT_EQ(std::count(engine.calls().begin(), engine.calls().end(), "content"),
+              c.settled ? 1 : 0);
     EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
   }
 }
@@ -198,7 +240,7 @@ TEST(CaptureSession, AStopDuringTheSettlePassStillRestoresThePage) {
     if (++checks == 4) throw CaptureCancelled();
   };
   EXPECT_THROW(CapturePage(engine, control), CaptureCancelled);
-  EXPECT_EQ(Milestones(engine), (std::vector<std::string>{"find areas", "restore"}));
+  EXPECT_EQ(Milestones(engine), (std::vector<std::string>{"find areas", "watch", "restore"}));
   EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
 }
 

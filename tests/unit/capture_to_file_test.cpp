@@ -110,6 +110,25 @@ const BandCase kBandCases[] = {
     {"bands of one row", Page(101, 60, 100, 25)},
 };
 
+// A page that looked still and changes while it is drawn: the file begun
+// for it is dropped, and the one written after the settle pass is whole.
+TEST(CapturePageToFile, AChangeWhileDrawingLeavesOnlyTheSecondDrawing) {
+  for (ImageFormat format : kFormats) {
+    SCOPED_TRACE(NameOf(format));
+    Options changing = Page(300, 2000, 300, 200);
+    changing.still = true;
+    changing.changes_from_draw = 4;
+    FakeEngine engine(changing);
+    TempDir dir;
+    const std::string path = dir.File("page");
+    CapturePageToFile(engine, path, format);
+    const std::string written = ReadBytes(path);
+    EXPECT_TRUE(written == WrittenWhole(WholePage(engine), format));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"page"});
+    EXPECT_GT(engine.draw_count(), 4);
+  }
+}
+
 TEST(CapturePageToFile, BandsMakeTheSameFileAsTheWholePicture) {
   for (const BandCase& c : kBandCases) {
     for (ImageFormat format : kFormats) {
