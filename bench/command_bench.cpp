@@ -2,7 +2,8 @@
 // process's end), against the captures alone (the milliseconds its JSON
 // lines report: view sizing, load, settling, capture, writing). What is
 // left is start-up: the private display, the toolkit and the engine.
-// Prints figures and the machine's load; asserts nothing.
+// Also a batch of eight long pages in one run. Prints figures and the
+// machine's load; asserts nothing.
 #include <glib.h>
 
 #include <cstdio>
@@ -81,5 +82,11 @@ int main() {
     args.push_back("file://" + pages.File(name));
   }
   for (int round = 0; round < 2; ++round) Run("10 pages x 3 widths, JPEG", args, out.path());
+
+  // A batch of long pages in one run: what each 20,000 px picture costs
+  // there, start-up shared.
+  std::vector<std::string> batch{"-w", "1808", "-o", "batch-{n}.jpg"};
+  for (int i = 0; i < 8; ++i) batch.push_back(long_page + "?" + std::to_string(i));
+  for (int round = 0; round < 2; ++round) Run("8 x 1800 x 20000 pages, JPEG", batch, out.path());
   return 0;
 }
