@@ -188,6 +188,19 @@ struct Result {
   std::string load_after;
 };
 
+// Shows the page at the simulated width, loaded and drawn once, so no
+// measurement pays for the first paint; false when it does not load.
+bool ShowPage(orvantis::testing::RunningForm& running, const std::string& page_file) {
+  WebKitEngine& engine = running->engine();
+  running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
+  orvantis::testing::RunUntil(
+      [&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
+  engine.Navigate(orvantis::testing::FileUri(page_file));
+  if (!running.WaitForLoad(600000)) return false;
+  engine.DrawVisible();
+  return true;
+}
+
 // Prints the result as one line the parent reads back.
 int RunOne(int argc, char** argv) {
   const std::string page_file = argv[2];
@@ -199,15 +212,10 @@ int RunOne(int argc, char** argv) {
   TempDir config;
   RunningForm running(config.path());
   WebKitEngine& engine = running->engine();
-  running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
-  RunUntil([&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
-  engine.Navigate(FileUri(page_file));
-  if (!running.WaitForLoad(600000)) {
+  if (!ShowPage(running, page_file)) {
     std::printf("FAILED page did not load\n");
     return 1;
   }
-  // One draw first, so the capture does not pay for the first paint.
-  engine.DrawVisible();
 
   Result r;
   r.load_before = LoadAverage();
@@ -254,11 +262,7 @@ int RunDrawCost(int argc, char** argv) {
   TempDir config;
   RunningForm running(config.path());
   WebKitEngine& engine = running->engine();
-  running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
-  RunUntil([&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
-  engine.Navigate(FileUri(page_file));
-  if (!running.WaitForLoad(600000)) return 1;
-  engine.DrawVisible();
+  if (!ShowPage(running, page_file)) return 1;
   const PageMetrics m = engine.Measure();
   const int step = m.visible_height - m.scrollbar_width - 24;
   Bitmap24 band(m.scroll_width, m.visible_height);

@@ -228,36 +228,6 @@ DialogAnswer VanishingFolderAnswer(const std::string& parent, const std::string&
   return {folder + "/" + name, kBmpFilter, true, [folder] { g_rmdir(folder.c_str()); }};
 }
 
-}  // namespace
-}  // namespace orvantis::testing
-
-// From GDK's X11 backend; declared here because its header brings in Xlib's
-// macros, which clash with the C++ wrappers.
-extern "C" void gdk_x11_display_set_window_scale(GdkDisplay* display, gint scale);
-
-namespace orvantis::testing {
-namespace {
-
-// Doubles the display's window scale while it lives (X11 only), as a
-// doubled-resolution screen would.
-class DoubledDisplay {
- public:
-  DoubledDisplay() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display && std::string(G_OBJECT_TYPE_NAME(display)) == "GdkX11Display") {
-      display_ = display;
-      gdk_x11_display_set_window_scale(display_, 2);
-    }
-  }
-  ~DoubledDisplay() {
-    if (display_) gdk_x11_display_set_window_scale(display_, 1);
-  }
-  bool active() const { return display_ != nullptr; }
-
- private:
-  GdkDisplay* display_ = nullptr;
-};
-
 class Capture : public ::testing::Test {
  protected:
   TForm1& form() {

@@ -18,8 +18,6 @@
 #include "integration/gui_harness.h"
 #include "integration/page_server.h"
 
-extern "C" void gdk_x11_display_set_window_scale(GdkDisplay* display, gint scale);
-
 namespace orvantis::testing {
 namespace {
 
@@ -140,24 +138,6 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   return "at " + std::to_string(at) + ": \"" + a.substr(from, 160) + "\" against \"" +
          b.substr(from, 160) + "\"";
 }
-
-class DoubledDisplay {
- public:
-  DoubledDisplay() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display && std::string(G_OBJECT_TYPE_NAME(display)) == "GdkX11Display") {
-      display_ = display;
-      gdk_x11_display_set_window_scale(display_, 2);
-    }
-  }
-  ~DoubledDisplay() {
-    if (display_) gdk_x11_display_set_window_scale(display_, 1);
-  }
-  bool active() const { return display_ != nullptr; }
-
- private:
-  GdkDisplay* display_ = nullptr;
-};
 
 class FaithfulCapture : public ::testing::Test {
  protected:

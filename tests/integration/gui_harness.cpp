@@ -12,7 +12,23 @@
 #include "ui/message_box.h"
 #include "ui/save_dialog.h"
 
+// From GDK's X11 backend; declared here because its header brings in Xlib's
+// macros, which clash with the C++ wrappers.
+extern "C" void gdk_x11_display_set_window_scale(GdkDisplay* display, gint scale);
+
 namespace orvantis::testing {
+
+DoubledDisplay::DoubledDisplay() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display && std::string(G_OBJECT_TYPE_NAME(display)) == "GdkX11Display") {
+    display_ = display;
+    gdk_x11_display_set_window_scale(display_, 2);
+  }
+}
+
+DoubledDisplay::~DoubledDisplay() {
+  if (display_) gdk_x11_display_set_window_scale(display_, 1);
+}
 
 bool Exists(const std::string& path) { return PathExists(path); }
 

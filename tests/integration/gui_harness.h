@@ -22,6 +22,20 @@ void RunFor(int ms);
 // to `window`.
 void PressKey(Gtk::Window& window, guint key, guint state = 0);
 
+// Doubles the display's window scale while it lives (X11 only), as a
+// doubled-resolution screen would.
+class DoubledDisplay {
+ public:
+  DoubledDisplay();
+  ~DoubledDisplay();
+  DoubledDisplay(const DoubledDisplay&) = delete;
+  DoubledDisplay& operator=(const DoubledDisplay&) = delete;
+  bool active() const { return display_ != nullptr; }
+
+ private:
+  GdkDisplay* display_ = nullptr;
+};
+
 // Answers every message box shown while it lives with OK, keeping the texts.
 class MessageBoxRecorder {
  public:
