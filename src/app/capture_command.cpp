@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/capture_report.h"
 #include "app/cli_options.h"
@@ -18,6 +19,7 @@
 #include "app/private_display.h"
 #include "app/view_session.h"
 #include "base/atomic_file.h"
+#include "base/glib_string.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
 
@@ -58,21 +60,21 @@ class StopSignals {
   std::vector<guint> sources_;
 };
 
-// Copies the file at `path` to standard output.
+// Copies the file at `path` to standard output a piece at a time, so a
+// picture of any size passes through a small buffer.
 void CopyToStandardOutput(const std::string& path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-    const std::string reason = error ? error->message : "";
-    g_clear_error(&error);
-    throw Error(texts::kCliStandardOutputFailed + reason);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                           &std::fclose);
+  if (!in) throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
+  std::vector<char> buffer(size_t(1) << 20);
+  size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
+    if (std::fwrite(buffer.data(), 1, got, stdout) != got) {
+      throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
+    }
   }
-  const size_t written = std::fwrite(contents, 1, length, stdout);
-  g_free(contents);
-  if (written != length || std::fflush(stdout) != 0) {
-    throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
-  }
+  if (std::ferror(in.get())) throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
+  if (std::fflush(stdout) != 0) throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
 }
 
 // A name for the picture on its way to standard output.
@@ -81,9 +83,7 @@ std::string TemporaryPicturePath() {
   const int fd = g_file_open_tmp("orvantis-capture-XXXXXX", &path, nullptr);
   if (fd < 0) return "";
   close(fd);
-  std::string result = path;
-  g_free(path);
-  return result;
+  return TakeGlibString(path);
 }
 
 PictureReport ReportFor(const PlannedPicture& picture) {

@@ -10,6 +10,7 @@
 
 #include "app/cli_names.h"
 #include "base/address.h"
+#include "base/glib_string.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 
@@ -35,6 +36,8 @@ std::vector<AddressLine> ReadAddressList(const std::string& path) {
     std::string text(std::istreambuf_iterator<char>(std::cin), {});
     return ParseAddressLines(text);
   }
+  // Read whole, not through ReadFileBytes: a list may come from a pipe
+  // (-i <(...)), which is no regular file.
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
@@ -43,9 +46,8 @@ std::vector<AddressLine> ReadAddressList(const std::string& path) {
     g_clear_error(&error);
     throw UsageError(texts::kCliCannotReadList + reason);
   }
-  std::vector<AddressLine> lines = ParseAddressLines(std::string_view(contents, length));
-  g_free(contents);
-  return lines;
+  const GlibString held(contents);
+  return ParseAddressLines(std::string_view(held.get(), length));
 }
 
 int ShareOf(const std::string& address, int width, int count) {
