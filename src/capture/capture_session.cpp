@@ -10,10 +10,15 @@ void CaptureSession::UnrollScrollArea() {
   if (area >= 0) engine_.UnrollScrollArea(area);
 }
 
-void CaptureSession::Prepare(const std::function<void()>& check_stop, const SettleLimits& limits) {
-  UnrollScrollArea();
+void CaptureSession::SettleAndHold(const std::function<void()>& check_stop,
+                                   const SettleLimits& limits) {
   SettlePage(engine_, limits, check_stop);
   engine_.PrepareForCapture(ScrollHandlers::kHeld);
+}
+
+void CaptureSession::Prepare(const std::function<void()>& check_stop, const SettleLimits& limits) {
+  UnrollScrollArea();
+  SettleAndHold(check_stop, limits);
 }
 
 bool CaptureSession::PrepareWatched(const std::function<void()>& check_stop,
@@ -24,8 +29,7 @@ bool CaptureSession::PrepareWatched(const std::function<void()>& check_stop,
     engine_.PrepareForCapture(ScrollHandlers::kLive);
     return true;
   }
-  SettlePage(engine_, limits, check_stop);
-  engine_.PrepareForCapture(ScrollHandlers::kHeld);
+  SettleAndHold(check_stop, limits);
   return false;
 }
 

@@ -36,6 +36,8 @@ class CaptureSession {
 
  private:
   void UnrollScrollArea();
+  // Lets lazy content load, then freezes the page with its scroll handlers held.
+  void SettleAndHold(const std::function<void()>& check_stop, const SettleLimits& limits);
 
   Engine& engine_;
 };
