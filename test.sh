@@ -13,5 +13,7 @@ cmake --build build-test -j"$(nproc)"
 export NO_AT_BRIDGE=1
 # No session bus under Xvfb: keep the file chooser's settings in memory.
 export GSETTINGS_BACKEND=memory
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+# -noreset: the server would otherwise reset whenever its last client
+# leaves, and a test starting at that moment could not connect.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir build-test --output-on-failure -j2 --timeout 600
