@@ -47,6 +47,9 @@ ViewSession::ViewSession(const CaptureOptions& options,
                          const volatile std::sig_atomic_t& stop_signal)
     : options_(options), stop_signal_(stop_signal) {
   engine_.SetErrorPagesShown(false);
+  // Nobody sees this view, and compositing it in software on a virtual X
+  // server slows every scroll; its snapshots are painted the same without.
+  engine_.DisableScreenCompositing();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
   engine_.on_load_started = [this] { load_started_ = true; };
   engine_.on_load_finished = [this] {

@@ -165,6 +165,11 @@ void WebKitEngine::SetUserAgent(const std::string& user_agent) {
                                  user_agent.empty() ? nullptr : user_agent.c_str());
 }
 
+void WebKitEngine::DisableScreenCompositing() {
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 bool WebKitEngine::IsLoading() { return webkit_web_view_is_loading(view_); }
 
 void WebKitEngine::Navigate(const std::string& address) {

@@ -55,6 +55,11 @@ class WebKitEngine final : public Engine {
 
   // Sets how the browser names itself to pages; empty restores the default.
   void SetUserAgent(const std::string& user_agent);
+  // The view no longer composites the page's layers for the screen; it
+  // paints the page directly, which costs much less where compositing runs
+  // in software (a virtual X server). Snapshots are painted the same either
+  // way. Call before the first load.
+  void DisableScreenCompositing();
   // Whether a failed load shows the engine's error page (the default) or
   // leaves the view as it was.
   void SetErrorPagesShown(bool shown) { error_pages_shown_ = shown; }

@@ -18,6 +18,7 @@
 #include "integration/gui_harness.h"
 #include "integration/local_server.h"
 #include "integration/site_server.h"
+#include "png_decode.h"
 
 namespace orvantis::testing {
 namespace {
@@ -25,7 +26,10 @@ namespace {
 using Report = std::vector<std::pair<std::string, std::string>>;
 
 // A page with text in two scripts, floats that a media query stacks on
-// narrow views, gradients and borders; longer than a few views.
+// narrow views, gradients and borders; longer than a few views. At its top,
+// parts the window's view composites and the command's view paints
+// directly: a WebGL canvas cleared to red at (8, 8)-(208, 108), a blue box
+// turned in 3D around its centre (108, 158), a translucent layer.
 std::string DesignedPage() {
   std::ostringstream html;
   html << "<!doctype html><html><head><meta charset='utf-8'><style>"
@@ -34,7 +38,15 @@ std::string DesignedPage() {
           ".col { float: left; width: 47%; margin: 1%; padding: 4px; background: #def; }"
           "@media (max-width: 700px) { .col { float: none; width: auto; } }"
           ".band { clear: both; height: 300px; background: linear-gradient(#f80, #08f); }"
-          "</style></head><body><h1>页面标题 Page heading</h1>";
+          "canvas, .turned, .layer { display: block; width: 200px; height: 100px; }"
+          ".turned { background: #00f; transform: perspective(400px) rotateY(30deg); }"
+          ".layer { background: #0a0; opacity: 0.5; will-change: transform; }"
+          "</style></head><body>"
+          "<canvas width='200' height='100'></canvas><div class='turned'></div>"
+          "<div class='layer'></div><script>"
+          "const gl = document.querySelector('canvas').getContext('webgl');"
+          "gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);"
+          "</script><h1>页面标题 Page heading</h1>";
   for (int i = 0; i < 12; ++i) {
     html << "<div class='col'><h2>第 " << i << " 节 Section</h2><p>";
     for (int j = 0; j < 8; ++j) html << "网页截图的正文 some body text " << i * 8 + j << ". ";
@@ -123,6 +135,17 @@ TEST_P(SameAsWindow, SameBytesAsTheWindowsCaptureAtTheSameWidthAndHeight) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(Member(reports[0], "status"), "ok");
   EXPECT_EQ(Member(reports[0], "picture_width"), std::to_string(kWidth - 8));
+  if (c.format == ImageFormat::kPng) {
+    // Same bytes could still both lack what only a composited view shows.
+    const DecodedPng png = DecodePngBytes(command_bytes);
+    ASSERT_TRUE(png.ok);
+    const auto pixel = [&png](int x, int y) {
+      const uint8_t* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(108, 58), (std::vector<int>{255, 0, 0})) << "the WebGL canvas";
+    EXPECT_EQ(pixel(108, 158), (std::vector<int>{0, 0, 255})) << "the box turned in 3D";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
