@@ -105,6 +105,8 @@ class FakeEngine : public Engine {
   const std::vector<ScrollPosition>& draws() const { return draws_; }
   const std::vector<std::string>& visited() const { return visited_; }
   int refresh_count() const { return refresh_count_; }
+  // Whether a capture holds the page (SetCapturing).
+  bool capturing() const { return capturing_; }
   // Every position a ScrollTo reached, in order.
   const std::vector<ScrollPosition>& scrolls() const { return scrolls_; }
   // The preparation calls in order: "frame", "content", "find areas",
@@ -213,6 +215,7 @@ class FakeEngine : public Engine {
     return !watching_ ||
            (options_.changes_from_draw > 0 && draw_count() >= options_.changes_from_draw);
   }
+  void SetCapturing(bool capturing) override { capturing_ = capturing; }
   void RestoreAfterCapture() override {
     calls_.push_back("restore");
     watching_ = false;
@@ -285,6 +288,7 @@ class FakeEngine : public Engine {
   std::vector<ScrollPosition> draws_;
   std::vector<std::string> calls_;
   bool watching_ = false;
+  bool capturing_ = false;
   std::vector<ScrollPosition> scrolls_;
   std::vector<std::string> visited_;
   int current_ = -1;

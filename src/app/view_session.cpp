@@ -144,6 +144,8 @@ void ViewSession::Capture(const PlannedPicture& picture, const std::string& outp
     const int scale = std::max(1, engine_.DeviceScale());
     CaptureControl control;
     control.check_stop = [this] { CheckStop(); };
+    // The next picture loads its page anew.
+    control.page_after = PageAfterCapture::kDiscarded;
     CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,
                       control, options_.quality);
     report.status = kStatusOk;

@@ -39,6 +39,10 @@ void CaptureSession::StartOver() {
 }
 
 CaptureSession::~CaptureSession() {
+  if (after_ == PageAfterCapture::kDiscarded) {
+    engine_.SetCapturing(false);
+    return;
+  }
   // Back at the top while the page's scroll handlers are still held, so
   // they never see the last tile's position; then everything as it was. A
   // failure here (a dead web process) must not hide the capture's own

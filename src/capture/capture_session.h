@@ -7,15 +7,28 @@
 
 namespace orvantis {
 
+// What becomes of the page when a capture ends.
+enum class PageAfterCapture {
+  // Its styles and scroll handlers as they were, shown from its top edge.
+  kRestored,
+  // Left as drawn, for a caller that loads another page straight after:
+  // putting back a page nobody sees again costs a restyle of all of it.
+  kDiscarded,
+};
+
 // One capture's hold on the page. Prepare() makes the page ready to be
 // drawn tile by tile, and while the session lasts the engine knows a capture
 // is drawing (Engine::SetCapturing: the page's dialogs are answered, a
 // navigation stops the capture). However the capture ends (finished, failed,
 // refused or stopped), the session's end puts the page's styles and scroll
-// handlers back as they were and shows the page from its top edge again.
+// handlers back as they were and shows the page from its top edge again,
+// unless the page is to be discarded.
 class CaptureSession {
  public:
-  explicit CaptureSession(Engine& engine) : engine_(engine) { engine_.SetCapturing(true); }
+  explicit CaptureSession(Engine& engine, PageAfterCapture after = PageAfterCapture::kRestored)
+      : engine_(engine), after_(after) {
+    engine_.SetCapturing(true);
+  }
   ~CaptureSession();
   CaptureSession(const CaptureSession&) = delete;
   CaptureSession& operator=(const CaptureSession&) = delete;
@@ -40,6 +53,7 @@ class CaptureSession {
   void SettleAndHold(const std::function<void()>& check_stop, const SettleLimits& limits);
 
   Engine& engine_;
+  const PageAfterCapture after_;
 };
 
 }  // namespace orvantis

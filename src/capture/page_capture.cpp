@@ -174,7 +174,7 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
 template <typename OpenSink, typename CheckSize>
 auto CaptureIntoNewSink(Engine& engine, OpenSink open, const CaptureControl& control,
                         CheckSize check_size) {
-  CaptureSession session(engine);
+  CaptureSession session(engine, control.page_after);
   // Refused at once when already too large, and again on the page as it
   // will be drawn: with an inner scroll area at its whole height, settled.
   check_size();
@@ -215,7 +215,7 @@ uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale) {
 }
 
 void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control) {
-  CaptureSession session(engine);
+  CaptureSession session(engine, control.page_after);
   session.Prepare(control.check_stop);
   DrawPageInto(engine, sink, control);
 }

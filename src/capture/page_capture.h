@@ -7,6 +7,7 @@
 #include "base/bitmap24.h"
 #include "base/error.h"
 #include "browser/engine.h"
+#include "capture/capture_session.h"
 #include "capture/image_file.h"
 #include "capture/image_sink.h"
 
@@ -19,14 +20,16 @@ class CaptureCancelled : public Error {
   CaptureCancelled() : Error("") {}
 };
 
-// How a running capture reports its progress and is stopped. Both are
-// optional.
+// How a running capture reports its progress, is stopped and leaves the
+// page. All are optional.
 struct CaptureControl {
   // Called after each tile with the tiles drawn so far and the tiles planned.
   std::function<void(int64_t tiles_done, int64_t tiles_planned)> on_progress;
   // Called before each tile. Stops the capture by throwing: CaptureCancelled
   // for a stop on request, Error with its reason for a failure.
   std::function<void()> check_stop;
+  // Discarded only when the caller loads another page straight after.
+  PageAfterCapture page_after = PageAfterCapture::kRestored;
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view
@@ -35,11 +38,13 @@ struct CaptureControl {
 // its top (CaptureSession::Prepare: lazy content loaded, an inner scroll area
 // unrolled, fixed and sticky parts placed once, scroll handlers and
 // animations held still); however it ends (finished, failed or stopped), the
-// page is put back as it was and shown from its top edge again. The grid is drawn in rows of tiles,
-// top to bottom, each row left to right; the steps advance by the visible size less the scroll bar
-// width less 24 pixels, so successive tiles overlap; stepping goes on in each
-// direction until the last scroll position (as measured at the start) has
-// been drawn, so every page is covered to its last row and column.
+// page is put back as it was and shown from its top edge again, unless
+// `control.page_after` discards it. The grid is drawn in rows of tiles, top
+// to bottom, each row left to right; the steps advance by the visible size
+// less the scroll bar width less 24 pixels, so successive tiles overlap;
+// stepping goes on in each direction until the last scroll position (as
+// measured at the start) has been drawn, so every page is covered to its
+// last row and column.
 //
 // The sink is begun before the first tile (so it can refuse the size before
 // anything is drawn) and gets each band of rows once the next row of tiles
@@ -69,7 +74,7 @@ Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
 // A page the format cannot hold is refused before any tile is drawn and
 // before any file exists; a BMP also when the disk has no room for it. As
 // CapturePageInto, it ends with the page shown from its top edge, also when
-// refused. Throws Error as CapturePageInto does; `path` is then as it was.
+// refused (unless discarded). Throws Error as CapturePageInto does; `path` is then as it was.
 // `jpeg_quality` (1 to 100) applies to JPEG only.
 void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
                        const CaptureControl& control = {}, int jpeg_quality = kJpegQuality);

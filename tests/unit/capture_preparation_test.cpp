@@ -244,6 +244,52 @@ TEST(CaptureSession, AStopDuringTheSettlePassStillRestoresThePage) {
   EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
 }
 
+// A page its caller loads anew straight after is not put back when the
+// capture ends, however it ends; a drawing voided by a change still is.
+TEST(CaptureSession, ADiscardedPageIsLeftAsDrawn) {
+  using Calls = std::vector<std::string>;
+  Options still = Page(1000, 5000, 1000, 800);
+  still.still = true;
+  Options changing = still;
+  changing.changes_from_draw = 2;
+  Options failing = Page(1000, 5000, 1000, 800);
+  failing.fail_draw_from = 3;
+  struct Case {
+    const char* name;
+    Options options;
+    bool fails;
+    Calls milestones;
+  };
+  const Case cases[] = {
+      {"ordinary page",
+       Page(1000, 5000, 1000, 800),
+       false,
+       {"find areas", "watch", "prepare", "draw"}},
+      {"still page", still, false, {"find areas", "watch", "prepare live", "draw"}},
+      {"still page that changes",
+       changing,
+       false,
+       {"find areas", "watch", "prepare live", "draw", "restore", "find areas", "prepare", "draw"}},
+      {"drawing fails", failing, true, {"find areas", "watch", "prepare", "draw"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir out;
+    FakeEngine engine(c.options);
+    CaptureControl control;
+    control.page_after = PageAfterCapture::kDiscarded;
+    if (c.fails) {
+      EXPECT_THROW(CapturePageToFile(engine, out.File("x.png"), ImageFormat::kPng, control), Error);
+    } else {
+      CapturePageToFile(engine, out.File("x.png"), ImageFormat::kPng, control);
+      EXPECT_TRUE(g_file_test(out.File("x.png").c_str(), G_FILE_TEST_IS_REGULAR));
+    }
+    EXPECT_EQ(Milestones(engine), c.milestones);
+    EXPECT_NE(engine.position(), (ScrollPosition{0, 0}));  // where the last tile was drawn
+    EXPECT_FALSE(engine.capturing());
+  }
+}
+
 // A page whose inner area, unrolled, is too tall for JPEG is refused after
 // the preparation, before any tile.
 TEST(CaptureSession, SizeIsCheckedOnThePageAsItWillBeDrawn) {
