@@ -170,8 +170,6 @@ void WebKitEngine::DisableScreenCompositing() {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
-bool WebKitEngine::IsLoading() { return webkit_web_view_is_loading(view_); }
-
 void WebKitEngine::Navigate(const std::string& address) {
   requested_address_ = address;
   webkit_web_view_load_uri(view_, address.c_str());

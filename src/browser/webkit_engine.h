@@ -63,7 +63,6 @@ class WebKitEngine final : public Engine {
   // Whether a failed load shows the engine's error page (the default) or
   // leaves the view as it was.
   void SetErrorPagesShown(bool shown) { error_pages_shown_ = shown; }
-  bool IsLoading();
   // Why the main-frame load that finished last failed, or empty when it
   // succeeded: the reason the error page gives (with the engine's own words
   // after it), or the HTTP status (400 and above) with its phrase. Complete
