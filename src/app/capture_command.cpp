@@ -112,7 +112,8 @@ class Run {
     }
   }
 
-  void Capture(ViewSession& session, const PlannedPicture& picture) {
+  // `next` is the picture after this one, if any, so its page can load meanwhile.
+  void Capture(ViewSession& session, const PlannedPicture& picture, const PlannedPicture* next) {
     const gint64 start = g_get_monotonic_time();
     PictureReport report = ReportFor(picture);
     std::string temporary;
@@ -124,7 +125,7 @@ class Run {
       g_free(folder);
     }
     try {
-      session.Capture(picture, temporary, report);
+      session.Capture(picture, next, temporary, report);
       if (!temporary.empty() && report.status == kStatusOk) CopyToStandardOutput(temporary);
     } catch (const CaptureCancelled&) {
       if (!temporary.empty()) g_unlink(temporary.c_str());
@@ -164,8 +165,12 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
                 Run& run) {
   int widest = 0;
   for (const PlannedPicture& picture : pictures) widest = std::max(widest, picture.width);
+  // Room for two views, one above the other, when one can load while the
+  // other is captured (ViewSession).
+  const int view_rows =
+      pictures.size() > 1 ? ViewSession::SecondViewTop(options) + options.height : options.height;
   PrivateDisplay display(std::max(1024, widest * options.scale),
-                         std::max(768, options.height * options.scale));
+                         std::max(768, view_rows * options.scale));
   g_setenv("DISPLAY", display.name().c_str(), TRUE);
   g_unsetenv("WAYLAND_DISPLAY");
   g_setenv("GDK_BACKEND", "x11", TRUE);
@@ -176,9 +181,9 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   EnableWebProcessSandbox();
 
   ViewSession session(options, g_stop_signal);
-  for (const PlannedPicture& picture : pictures) {
+  for (size_t i = 0; i < pictures.size(); ++i) {
     if (g_stop_signal) throw CaptureCancelled();
-    run.Capture(session, picture);
+    run.Capture(session, pictures[i], i + 1 < pictures.size() ? &pictures[i + 1] : nullptr);
   }
 }
 

@@ -43,9 +43,7 @@ std::string ScriptString(const std::string& text) {
 
 }  // namespace
 
-ViewSession::ViewSession(const CaptureOptions& options,
-                         const volatile std::sig_atomic_t& stop_signal)
-    : options_(options), stop_signal_(stop_signal) {
+PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   engine_.SetErrorPagesShown(false);
   // Nobody sees this view, and compositing it in software on a virtual X
   // server slows every scroll; its snapshots are painted the same without.
@@ -53,28 +51,25 @@ ViewSession::ViewSession(const CaptureOptions& options,
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
   engine_.on_load_started = [this] { load_started_ = true; };
   engine_.on_load_finished = [this] {
-    // Only the load this session asked for, not the end of one before it.
+    // Only the load this view was given, not the end of one before it.
     if (!load_started_ || load_finished_) return;
     load_finished_ = true;
     load_failure_ = engine_.LoadFailure();
   };
   window_.set_title(texts::kApplicationTitle);
+  window_.move(0, top);
   window_.add(engine_.widget());
   engine_.widget().show();
 }
 
-ViewSession::~ViewSession() {
+PageView::~PageView() {
   // Out of the window before it goes, so the view is not destroyed under the engine.
   window_.remove();
   engine_.on_load_started = nullptr;
   engine_.on_load_finished = nullptr;
 }
 
-void ViewSession::CheckStop() const {
-  if (stop_signal_) throw CaptureCancelled();
-}
-
-void ViewSession::SizeView(int width) {
+void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
   // The window gives its web view the simulated width less the browser
   // area's frames; the same view size gives the same picture.
   const int view_width = width - kBrowserAreaFrames;
@@ -87,19 +82,31 @@ void ViewSession::SizeView(int width) {
         return engine_.widget().get_allocated_width() == view_width &&
                engine_.widget().get_allocated_height() == view_height;
       },
-      options_.timeout_ms, [this] { CheckStop(); });
+      options_.timeout_ms, check_stop);
   if (!sized) throw Error(texts::kEngineTimedOut);
+  width_ = width;
 }
 
-void ViewSession::Load(const std::string& address) {
+void PageView::StartLoad(const std::string& address) {
+  address_ = address;
+  holds_ = true;
   load_started_ = false;
   load_finished_ = false;
   load_failure_.clear();
+  load_started_at_ = g_get_monotonic_time();
   engine_.Navigate(address);
+}
+
+void PageView::FinishLoad(const std::function<void()>& check_stop) {
+  // A load started earlier has had part of its time; an answer already on
+  // its way still gets a moment to be taken in.
+  constexpr gint64 kLeastWaitMs = 100;
+  const gint64 waited_ms = (g_get_monotonic_time() - load_started_at_) / 1000;
   const bool loaded =
-      RunLoopUntil([this] { return load_finished_; }, options_.timeout_ms, [this] { CheckStop(); });
-  const std::string prefix =
-      texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address) + texts::kPageLoadFailedClose;
+      RunLoopUntil([this] { return load_finished_; },
+                   int(std::max(kLeastWaitMs, options_.timeout_ms - waited_ms)), check_stop);
+  const std::string prefix = texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address_) +
+                             texts::kPageLoadFailedClose;
   if (!loaded) {
     throw Error(prefix + texts::kPageLoadTimedOutPrefix + std::to_string(options_.timeout_ms) +
                 texts::kPageLoadTimedOutSuffix);
@@ -107,14 +114,39 @@ void ViewSession::Load(const std::string& address) {
   if (!load_failure_.empty()) throw Error(prefix + load_failure_);
 }
 
-void ViewSession::Settle() {
+ViewSession::ViewSession(const CaptureOptions& options,
+                         const volatile std::sig_atomic_t& stop_signal)
+    : options_(options), stop_signal_(stop_signal) {
+  views_[0] = std::make_unique<PageView>(options_, 0);
+}
+
+void ViewSession::CheckStop() const {
+  if (stop_signal_) throw CaptureCancelled();
+}
+
+void ViewSession::Preload(const PlannedPicture& next) {
+  // The second view is made when a run first has a next picture.
+  if (!views_[1]) views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_));
+  PageView& view = *views_[1 - current_];
+  try {
+    view.SizeFor(next.width, [this] { CheckStop(); });
+    view.StartLoad(next.address);
+  } catch (const CaptureCancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // Its own turn tries again and reports what goes wrong.
+    view.Forget();
+  }
+}
+
+void ViewSession::Settle(WebKitEngine& engine) {
   if (options_.wait_ms > 0) {
     RunLoopUntil([] { return false; }, options_.wait_ms, [this] { CheckStop(); });
   }
   if (!options_.wait_for.empty()) {
     const std::string test = "!!(" + options_.wait_for + "\n)";
     const gint64 deadline = g_get_monotonic_time() + gint64(options_.timeout_ms) * 1000;
-    while (engine_.EvaluateScript(test) != "true") {
+    while (engine.EvaluateScript(test) != "true") {
       CheckStop();
       if (g_get_monotonic_time() >= deadline) {
         throw Error(texts::kWaitForTimedOutPrefix + std::to_string(options_.timeout_ms) +
@@ -125,25 +157,36 @@ void ViewSession::Settle() {
   }
   for (const std::string& selector : options_.hide) {
     // Hidden, not removed, so the page keeps its layout and height.
-    engine_.EvaluateScript("document.querySelectorAll(" + ScriptString(selector) +
-                           ").forEach(function (e) {"
-                           " e.style.setProperty('visibility', 'hidden', 'important'); }); 0");
+    engine.EvaluateScript("document.querySelectorAll(" + ScriptString(selector) +
+                          ").forEach(function (e) {"
+                          " e.style.setProperty('visibility', 'hidden', 'important'); }); 0");
   }
-  if (!options_.javascript.empty()) engine_.EvaluateScript(options_.javascript);
+  if (!options_.javascript.empty()) engine.EvaluateScript(options_.javascript);
 }
 
-void ViewSession::Capture(const PlannedPicture& picture, const std::string& output_path,
-                          PictureReport& report) {
+void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* next,
+                          const std::string& output_path, PictureReport& report) {
+  const auto check_stop = [this] { CheckStop(); };
   try {
-    SizeView(picture.width);
-    Load(picture.address);
-    Settle();
+    PageView* other = views_[1 - current_].get();
+    if (other && other->Holds(picture.address, picture.width)) current_ = 1 - current_;
+    PageView& view = *views_[current_];
+    if (!view.Holds(picture.address, picture.width)) {
+      view.SizeFor(picture.width, check_stop);
+      view.StartLoad(picture.address);
+    }
+    // Whatever happens next, this view's load is used up.
+    view.Forget();
+    view.FinishLoad(check_stop);
+    if (next) Preload(*next);
+    WebKitEngine& engine = view.engine();
+    Settle(engine);
     CheckStop();
-    HeightLimitedEngine limited(engine_, options_.max_height > 0 ? options_.max_height : INT_MAX);
+    HeightLimitedEngine limited(engine, options_.max_height > 0 ? options_.max_height : INT_MAX);
     const PageMetrics size = limited.Measure();
-    const int scale = std::max(1, engine_.DeviceScale());
+    const int scale = std::max(1, engine.DeviceScale());
     CaptureControl control;
-    control.check_stop = [this] { CheckStop(); };
+    control.check_stop = check_stop;
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
     CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,

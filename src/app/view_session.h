@@ -1,10 +1,12 @@
 #pragma once
 
-// The capture command's engine and view, on the display already chosen.
+// The capture command's engines and views, on the display already chosen.
 
+#include <glib.h>
 #include <gtkmm/window.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,33 +17,77 @@
 
 namespace orvantis {
 
+// One engine in a window of its own on the display, and the load it was
+// last given.
+class PageView {
+ public:
+  // Needs the toolkit started. The window's top edge is `top` pixels down
+  // the display, so views side by side never cover each other.
+  PageView(const CaptureOptions& options, int top);
+  ~PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  WebKitEngine& engine() { return engine_; }
+
+  // Sizes the view as the window does for the simulated `width`; waits
+  // until it has that size (Error when it does not in time).
+  void SizeFor(int width, const std::function<void()>& check_stop);
+  // Starts loading `address` and returns at once.
+  void StartLoad(const std::string& address);
+  // Waits for the load StartLoad began, at most the run's timeout from its
+  // start; throws Error with the window's words when it failed or timed out.
+  void FinishLoad(const std::function<void()>& check_stop);
+  // Whether this view is sized for `width` and was given `address` last.
+  bool Holds(const std::string& address, int width) const {
+    return holds_ && address == address_ && width == width_;
+  }
+  // Makes Holds false until the next StartLoad: the load is taken.
+  void Forget() { holds_ = false; }
+
+ private:
+  const CaptureOptions& options_;
+  WebKitEngine engine_;
+  Gtk::Window window_;
+  std::string address_;
+  int width_ = 0;
+  bool holds_ = false;
+  gint64 load_started_at_ = 0;
+  bool load_started_ = false;
+  bool load_finished_ = false;
+  std::string load_failure_;
+};
+
 class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
   ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
-  ~ViewSession();
+
+  // How far down the display the second view's window sits: the display
+  // must be twice this high (device pixels: times the scale).
+  static int SecondViewTop(const CaptureOptions& options) { return options.height; }
 
   // Makes one picture: sizes the view as the window does for the width,
   // loads the page, lets it settle, captures it to the picture's file (or to
-  // `output_path` when given, for standard output). Fills the report's
-  // status, picture size and error; throws only CaptureCancelled.
-  void Capture(const PlannedPicture& picture, const std::string& output_path,
-               PictureReport& report);
+  // `output_path` when given, for standard output). Once the page has
+  // loaded, `next` (when given) starts loading in the other view, so its
+  // load overlaps this capture. Fills the report's status, picture size and
+  // error; throws only CaptureCancelled.
+  void Capture(const PlannedPicture& picture, const PlannedPicture* next,
+               const std::string& output_path, PictureReport& report);
 
  private:
-  void SizeView(int width);
-  void Load(const std::string& address);
-  void Settle();
+  void Settle(WebKitEngine& engine);
+  void Preload(const PlannedPicture& next);
   void CheckStop() const;
 
   const CaptureOptions& options_;
   const volatile std::sig_atomic_t& stop_signal_;
-  WebKitEngine engine_;
-  Gtk::Window window_;
-  bool load_started_ = false;
-  bool load_finished_ = false;
-  std::string load_failure_;
+  // The view of the picture being made, and the one that loads the next
+  // (made when first needed).
+  std::unique_ptr<PageView> views_[2];
+  int current_ = 0;
 };
 
 }  // namespace orvantis

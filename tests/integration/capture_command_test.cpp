@@ -261,6 +261,44 @@ TEST_F(CaptureCommand, AFailingAddressAmongGoodOnesFailsAloneAndTheRunExitsWithO
   EXPECT_NE(result.err.find("404"), std::string::npos);
 }
 
+// While one picture is made, the next page already loads in a second view.
+// Pictures from either view are byte for byte those a run of their own
+// makes.
+TEST_F(CaptureCommand, TheNextPageLoadsDuringACaptureAndThePicturesStayTheSame) {
+  server_.AddPage("/a.html", DesignedPage());
+  server_.AddPage("/b.html", BandPageHtml({0, 2500, true}));
+  const std::vector<std::string> options{"-w", "600,1000", "--wait", "1000", "--height", "700"};
+  std::vector<std::string> args = options;
+  for (const char* more : {"-o", "{n}-{width}.png"}) args.push_back(more);
+  args.push_back(server_.Url("/a.html"));
+  args.push_back(server_.Url("/b.html"));
+  const CommandResult together = Capture(args);
+  ASSERT_EQ(together.exit_status, 0) << together.err;
+  ASSERT_EQ(together.ReportsOn("out").size(), 4u) << together.out;
+
+  // The first picture waits a second after its page has loaded.
+  const std::vector<gint64> asked = server_.RequestTimes();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_LT(asked[1] - asked[0], 1000 * 1000) << "the second page waited for the first picture";
+
+  // The second picture came from the second view, the third from the first.
+  const struct {
+    const char* made_together;
+    const char* path;
+    const char* width;
+  } alone[] = {{"1-1000.png", "/a.html", "1000"}, {"2-600.png", "/b.html", "600"}};
+  for (const auto& picture : alone) {
+    std::vector<std::string> single = options;
+    single[1] = picture.width;
+    for (const char* more : {"-o", "alone.png"}) single.push_back(more);
+    single.push_back(server_.Url(picture.path));
+    const CommandResult result = Capture(single);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(ReadBytes(out_.File("alone.png")) == ReadBytes(out_.File(picture.made_together)))
+        << picture.made_together << " differs from a run of its own";
+  }
+}
+
 TEST_F(CaptureCommand, AFileThatCannotBeWrittenIsReportedInTheWindowsWords) {
   server_.AddPage("/one.html", BandPageHtml({0, 800, true}));
   WriteBytes(out_.File("blocked"), "a file where a folder should be");

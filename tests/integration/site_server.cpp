@@ -12,6 +12,7 @@ struct SiteServer::State {
   std::condition_variable ready;
   std::map<std::string, std::string> pages;
   std::map<std::string, std::string> user_agents;
+  std::vector<gint64> request_times;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   int port = -1;  // 0 when listening failed
@@ -25,6 +26,7 @@ void Answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   const char* agent =
       soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
   state->user_agents[path] = agent ? agent : "";
+  state->request_times.push_back(g_get_monotonic_time());
   auto page = state->pages.find(path);
   if (page == state->pages.end()) {
     static const char kMissing[] = "<!doctype html><title>missing</title><p>No such page.";
@@ -102,6 +104,11 @@ std::string SiteServer::UserAgentOf(const std::string& path) const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   auto agent = state_->user_agents.find(path);
   return agent == state_->user_agents.end() ? "" : agent->second;
+}
+
+std::vector<gint64> SiteServer::RequestTimes() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->request_times;
 }
 
 }  // namespace orvantis::testing

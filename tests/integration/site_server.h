@@ -4,11 +4,14 @@
 // own, so it answers while the test waits for a child process or runs the
 // window. Serves the pages it is given; anything else is 404.
 
+#include <glib.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvantis::testing {
 
@@ -25,6 +28,9 @@ class SiteServer {
   std::string Url(const std::string& path) const;
   // The User-Agent of the last request for `path`, or empty.
   std::string UserAgentOf(const std::string& path) const;
+  // When each request for any page came, in g_get_monotonic_time's
+  // microseconds, in order.
+  std::vector<gint64> RequestTimes() const;
 
   struct State;
 
