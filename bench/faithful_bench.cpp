@@ -23,7 +23,7 @@
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
-#include "integration/page_server.h"
+#include "integration/test_server.h"
 
 namespace {
 
@@ -120,11 +120,12 @@ int main(int argc, char** argv) {
     }
 
     // 200 images in rows of three, 400 x 300 each, 350 px apart.
-    PageServer server;
-    server.Add("/image.svg", "image/svg+xml",
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
-               "<rect width=\"400\" height=\"300\" fill=\"#c83264\"/></svg>",
-               100);
+    TestServer server;
+    server.Add("/image.svg",
+               {.body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                        "<rect width=\"400\" height=\"300\" fill=\"#c83264\"/></svg>",
+                .content_type = "image/svg+xml",
+                .delay_ms = 100});
     running->ApplySimulatedWidth(1400, "1400");
     RunUntil([&] { return engine.widget().get_allocated_width() == 1392; });
     std::vector<Figures> runs;
@@ -138,10 +139,10 @@ int main(int argc, char** argv) {
             server.Url("/image.svg?" + std::to_string(run) + "-" + std::to_string(i)) + "\">";
       }
       const std::string path = "/lazy" + std::to_string(run) + ".html";
-      server.Add(path, "text/html",
-                 "<!DOCTYPE html><html><body style=\"margin:0\"><div style=\"position:relative;"
-                 "height:23500px\">" +
-                     body + "</div></body></html>");
+      server.AddPage(path,
+                     "<!DOCTYPE html><html><body style=\"margin:0\"><div style=\"position:relative;"
+                     "height:23500px\">" +
+                         body + "</div></body></html>");
       const int asked_before = server.Requests("/image.svg");
       running.Load(server.Url(path));
       const int asked_at_load = server.Requests("/image.svg") - asked_before;

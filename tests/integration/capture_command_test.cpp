@@ -16,8 +16,7 @@
 #include "integration/band_page.h"
 #include "integration/command_run.h"
 #include "integration/gui_harness.h"
-#include "integration/local_server.h"
-#include "integration/site_server.h"
+#include "integration/test_server.h"
 #include "png_decode.h"
 
 namespace orvantis::testing {
@@ -78,7 +77,7 @@ class CaptureCommand : public ::testing::Test {
     return RunProgram(args, out_.path(), env, input);
   }
 
-  SiteServer server_;
+  TestServer server_;
   TempDir out_;
 };
 

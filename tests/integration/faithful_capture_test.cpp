@@ -16,7 +16,7 @@
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
-#include "integration/page_server.h"
+#include "integration/test_server.h"
 
 namespace orvantis::testing {
 namespace {
@@ -158,7 +158,7 @@ class FaithfulCapture : public ::testing::Test {
 
   void Show(const std::string& html) {
     const std::string path = "/page" + std::to_string(++pages_) + ".html";
-    server_.Add(path, "text/html; charset=utf-8", html);
+    server_.AddPage(path, html);
     form();
     ASSERT_TRUE(running_->Load(server_.Url(path)));
     RunFor(100);
@@ -177,7 +177,7 @@ class FaithfulCapture : public ::testing::Test {
   }
 
   TempDir config_;
-  PageServer server_;
+  TestServer server_;
   std::unique_ptr<RunningForm> running_;
   int pages_ = 0;
 };
@@ -304,7 +304,7 @@ TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
        Document("", "<div id=\"head\" class=\"bar\">Banner</div>" + Cells(0, 3000) + kShrinkScript),
        true, true},
   };
-  server_.Add("/slow.svg", "image/svg+xml", Svg(), 300);
+  server_.Add("/slow.svg", {.body = Svg(), .content_type = "image/svg+xml", .delay_ms = 300});
   SetWidth(1024);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +335,7 @@ TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
 TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
   constexpr int kImages = 18;
   constexpr int kSpacing = 700;
-  server_.Add("/slow.svg", "image/svg+xml", Svg(), 300);
+  server_.Add("/slow.svg", {.body = Svg(), .content_type = "image/svg+xml", .delay_ms = 300});
   // In turn: native lazy loading, an intersection observer, a scroll handler.
   const std::string script =
       "<script>const seen = new IntersectionObserver((entries) => {"

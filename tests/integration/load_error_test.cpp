@@ -6,7 +6,7 @@
 
 #include "base/texts.h"
 #include "integration/gui_harness.h"
-#include "integration/local_server.h"
+#include "integration/test_server.h"
 
 namespace orvantis::testing {
 namespace {
@@ -65,22 +65,24 @@ TEST(LoadError, RetryLinkLoadsTheAddressOnceItAnswers) {
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/page";
   form->engine().Navigate(address);
   ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle));
-  LocalServer server(
-      "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<title>answered</title><p>here</p>", port);
+  TestServer server(port);
+  server.AddPage("/page", "<title>answered</title><p>here</p>");
   form->engine().EvaluateScript("document.querySelector('a').click()");
   ASSERT_TRUE(ShowsTitle(form.form(), "answered"));
   EXPECT_EQ(form->engine().LocationURL(), address);
-  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(server.Requests("/page"), 1);
 }
 
 // A server's own error page is a page like any other.
 TEST(LoadError, ServersErrorPageIsShownAsSent) {
   StartPage setup;
   RunningForm form(setup.config.path());
-  LocalServer server(
-      "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n"
-      "<title>server's own</title><p>no such page</p>");
-  form->engine().Navigate(server.Address("/missing"));
+  TestServer server;
+  TestServer::Reply not_found;
+  not_found.status = 404;
+  not_found.body = "<title>server's own</title><p>no such page</p>";
+  server.Add("/missing", not_found);
+  form->engine().Navigate(server.Url("/missing"));
   ASSERT_TRUE(ShowsTitle(form.form(), "server's own"));
   EXPECT_EQ(BodyText(form.form()), "no such page");
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "integration/gui_harness.h"
-#include "integration/route_server.h"
+#include "integration/test_server.h"
 #include "ui/download_dialog.h"
 #include "ui/save_dialog.h"
 
@@ -130,7 +130,7 @@ class PageRequests : public ::testing::Test {
   }
 
   TempDir config_;
-  RouteServer server_;
+  TestServer server_;
   std::string home_;
   std::string downloads_;
   std::map<std::string, std::string> before_home_;
