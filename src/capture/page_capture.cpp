@@ -97,18 +97,6 @@ void DrawRowOfTiles(Engine& engine, const Grid& grid, const ScrollPosition& star
   }
 }
 
-// What drawing holds at its peak besides the sink: the bands in flight, one
-// tile and the engine's 32-bit surface of it, and room for the rest of the
-// program.
-uint64_t DrawingBytes(int width, int band_height, const PageMetrics& m, int scale) {
-  constexpr uint64_t kHeadroom = uint64_t(32) << 20;
-  const uint64_t band_bytes = uint64_t(Bitmap24::StrideFor(width)) * uint64_t(band_height);
-  const uint64_t tile_pixels = (uint64_t(m.visible_width) * uint64_t(scale) + 2 * kViewInset) *
-                               (uint64_t(m.visible_height) * uint64_t(scale) + 2 * kViewInset);
-  return uint64_t(BackgroundWriter::PeakBandBytes(size_t(band_bytes))) + tile_pixels * (3 + 4) +
-         kHeadroom;
-}
-
 // A watched page changed itself while it was drawn: the drawing is void.
 struct WatchedPageChanged {};
 
@@ -129,7 +117,9 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
 
   // A row of tiles covers the visible height.
   const int band_height = ScaledSize(metrics.visible_height, scale);
-  CheckMemoryFor(DrawingBytes(width, band_height, metrics, scale));
+  // What drawing holds at once, and room for the rest of the program.
+  constexpr uint64_t kHeadroom = uint64_t(32) << 20;
+  CheckMemoryFor(CaptureWorkingBytes(metrics, scale) + kHeadroom);
   sink.Begin(width, height);
   BackgroundWriter writer(sink);
   TileBands bands(writer, width, height, band_height);

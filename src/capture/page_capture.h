@@ -62,8 +62,9 @@ void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& cont
 // The memory a capture of a page measured as `metrics` at device `scale`
 // holds at once besides the program itself: the bands in the writer's hands,
 // the drawn view in the engine's and in our format, the BMP writer's band
-// in file order. It does not grow with the page's height. For a memory
-// check before drawing into a file.
+// in file order. It does not grow with the page's height. A capture checks
+// it (CheckMemoryFor, with room for the rest of the program) before it
+// draws anything.
 uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale);
 
 // CapturePageInto a picture in memory. Also throws Error when the picture
