@@ -74,6 +74,7 @@ WebKitEngine::WebKitEngine() {
                      auto* engine = static_cast<WebKitEngine*>(self);
                      if (event == WEBKIT_LOAD_STARTED) {
                        engine->load_failure_.clear();
+                       engine->loading_address_ = engine->LocationURL();
                        if (engine->on_load_started) engine->on_load_started();
                      }
                      if (event == WEBKIT_LOAD_STARTED && engine->capturing_)
@@ -147,8 +148,9 @@ void WebKitEngine::NoteLoadFinished() {
   if (!load_failure_.empty()) return;
   // An address the engine will not open (a port kept for other services,
   // say) ends as an empty page, with no failure of its own.
-  if (LocationURL() == "about:blank" && requested_address_ != "about:blank") {
-    load_failure_ = texts::kAddressRefusedByEngine;
+  if (LocationURL() == "about:blank" && !loading_address_.empty() &&
+      loading_address_ != "about:blank") {
+    FailLoad(view_, loading_address_.c_str(), texts::kAddressRefusedByEngine, "");
     return;
   }
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
@@ -171,7 +173,6 @@ void WebKitEngine::DisableScreenCompositing() {
 }
 
 void WebKitEngine::Navigate(const std::string& address) {
-  requested_address_ = address;
   webkit_web_view_load_uri(view_, address.c_str());
   // The user asked for this address, so it may turn out to be a download;
   // the view reports it as the engine wrote it.

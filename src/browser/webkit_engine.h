@@ -122,7 +122,7 @@ class WebKitEngine final : public Engine {
   bool web_process_gone_ = false;
   bool error_pages_shown_ = true;
   std::string load_failure_;
-  std::string requested_address_;  // by the last Navigate
+  std::string loading_address_;  // of the main-frame load that started last
   bool capturing_ = false;
   bool page_changed_ = false;  // the main frame started another load while capturing
   std::unordered_set<std::string> download_permits_;

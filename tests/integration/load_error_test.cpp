@@ -57,6 +57,21 @@ TEST(LoadError, RefusedConnectionShowsTheChinesePageAndTheHistoryStaysWhole) {
   EXPECT_FALSE(form->BtnPrior.is_sensitive());
 }
 
+// The engine opens nothing on a port kept for other services and reports
+// no failure of its own: the page says why.
+TEST(LoadError, PortKeptForOtherServicesShowsTheChinesePage) {
+  StartPage setup;
+  RunningForm form(setup.config.path());
+  ASSERT_TRUE(ShowsTitle(form.form(), "one"));
+  const std::string address = "http://127.0.0.1:9/typed";
+  form->engine().Navigate(address);
+  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle)) << BodyText(form.form());
+  const std::string body = BodyText(form.form());
+  EXPECT_NE(body.find(address), std::string::npos) << body;
+  EXPECT_NE(body.find(texts::kAddressRefusedByEngine), std::string::npos) << body;
+  EXPECT_EQ(form->engine().LocationURL(), address);
+}
+
 // Once the server is there, the page's retry link loads the address.
 TEST(LoadError, RetryLinkLoadsTheAddressOnceItAnswers) {
   StartPage setup;
