@@ -30,18 +30,24 @@ bool ShowsTitle(TForm1& form, const std::string& title) {
   return RunUntil([&] { return Title(form) == title; });
 }
 
+// Opens `address` and checks that the program's page is in its place,
+// naming the address and `reason`.
+void ExpectErrorPageFor(TForm1& form, const std::string& address, const char* reason) {
+  form.engine().Navigate(address);
+  ASSERT_TRUE(ShowsTitle(form, texts::kLoadErrorTitle)) << BodyText(form);
+  const std::string body = BodyText(form);
+  EXPECT_NE(body.find(address), std::string::npos) << body;
+  EXPECT_NE(body.find(reason), std::string::npos) << body;
+  EXPECT_EQ(form.engine().LocationURL(), address);
+}
+
 TEST(LoadError, RefusedConnectionShowsTheChinesePageAndTheHistoryStaysWhole) {
   StartPage setup;
   RunningForm form(setup.config.path());
   const std::string one = FileUri(setup.dir.File("one.html"));
   const std::string address = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a?b=1";
   MessageBoxRecorder boxes;
-  form->engine().Navigate(address);
-  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle)) << BodyText(form.form());
-  const std::string body = BodyText(form.form());
-  EXPECT_NE(body.find(address), std::string::npos) << body;
-  EXPECT_NE(body.find(texts::kLoadFailedRefused), std::string::npos) << body;
-  EXPECT_EQ(form->engine().LocationURL(), address);
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorPageFor(form.form(), address, texts::kLoadFailedRefused));
   EXPECT_TRUE(form->engine().HasHtmlDocument()) << "the page can be captured";
   EXPECT_TRUE(boxes.texts().empty());
 
@@ -63,13 +69,7 @@ TEST(LoadError, PortKeptForOtherServicesShowsTheChinesePage) {
   StartPage setup;
   RunningForm form(setup.config.path());
   ASSERT_TRUE(ShowsTitle(form.form(), "one"));
-  const std::string address = "http://127.0.0.1:9/typed";
-  form->engine().Navigate(address);
-  ASSERT_TRUE(ShowsTitle(form.form(), texts::kLoadErrorTitle)) << BodyText(form.form());
-  const std::string body = BodyText(form.form());
-  EXPECT_NE(body.find(address), std::string::npos) << body;
-  EXPECT_NE(body.find(texts::kAddressRefusedByEngine), std::string::npos) << body;
-  EXPECT_EQ(form->engine().LocationURL(), address);
+  ExpectErrorPageFor(form.form(), "http://127.0.0.1:9/typed", texts::kAddressRefusedByEngine);
 }
 
 // Once the server is there, the page's retry link loads the address.
