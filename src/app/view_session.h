@@ -22,7 +22,8 @@ namespace orvantis {
 class PageView {
  public:
   // Needs the toolkit started. The window's top edge is `top` pixels down
-  // the display, so views side by side never cover each other.
+  // the display, so views one above the other never cover each other (a
+  // covered view would count as hidden to its page).
   PageView(const CaptureOptions& options, int top);
   ~PageView();
   PageView(const PageView&) = delete;
@@ -58,14 +59,17 @@ class PageView {
   std::string load_failure_;
 };
 
+// A run's views: the one whose picture is being made, and the one where the
+// next picture's page loads meanwhile.
 class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
   ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
 
-  // How far down the display the second view's window sits: the display
-  // must be twice this high (device pixels: times the scale).
+  // How far down the display the second view's window sits; the display
+  // must reach this plus the view's height (in device pixels, times the
+  // scale).
   static int SecondViewTop(const CaptureOptions& options) { return options.height; }
 
   // Makes one picture: sizes the view as the window does for the width,
