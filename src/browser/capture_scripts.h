@@ -26,14 +26,15 @@ extern const char* const kFindScrollAreas;
 extern const char* const kUnrollScrollArea;
 
 // Argument `hold` (1 or 0). Freezes the page for drawing: scroll events
-// stopped before the page's handlers see them (when `hold` is 1), animations, transitions, the
-// caret and scroll snapping off, sticky elements at their place in the flow, fixed elements placed
-// on the whole document as if it were the view.
+// stopped before the page's handlers see them (when `hold` is 1),
+// animations, transitions, the caret and scroll snapping off, sticky
+// elements at their place in the flow, fixed elements placed on the whole
+// document as if it were the view.
 extern const char* const kPrepareForCapture;
 
 // Returns "busy" when the page is loading anything, has anything set to
-// load lazily or holds frames or embedded objects; else starts counting the page's changes to its document
-// and returns "still".
+// load lazily or holds frames or embedded objects; else starts counting the
+// page's changes to its document and returns "still".
 extern const char* const kWatchStillPage;
 // Returns "same" when the watched page has changed nothing in its document
 // and its size and loads nothing; else "changed".
