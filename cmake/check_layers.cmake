@@ -1,10 +1,18 @@
 # Checks that every source file under SOURCE_DIR includes project headers only
-# from its own layer or a layer below it. Run as a script:
+# from its own layer or a layer it may use. Run as a script:
 #   cmake -DSOURCE_DIR=<dir with the layer folders> -P check_layers.cmake
-# Fails (with one line per offending include) when a file reaches upward.
+# Fails (with one line per offending include) when a file reaches upward or
+# sideways.
 
-# Layers, bottom to top.
-set(layers base browser capture ui app)
+# Layers, and the layers below each: base < browser < capture, then ui and
+# command side by side (neither uses the other), and app over everything.
+set(layers base browser capture ui command app)
+set(below_base "")
+set(below_browser base)
+set(below_capture base browser)
+set(below_ui base browser capture)
+set(below_command base browser capture)
+set(below_app base browser capture ui command)
 
 if(SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
@@ -15,14 +23,14 @@ endif()
 
 set(violations "")
 foreach(layer IN LISTS layers)
-  list(FIND layers ${layer} own_rank)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
-      list(FIND layers ${target} target_rank)
-      if(target_rank GREATER own_rank)
+      list(FIND layers ${target} known)
+      list(FIND below_${layer} ${target} allowed)
+      if(known GREATER -1 AND NOT target STREQUAL layer AND allowed EQUAL -1)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         string(APPEND violations "  ${shown}: ${line} (${layer} may not include ${target})\n")
       endif()
@@ -31,6 +39,6 @@ foreach(layer IN LISTS layers)
 endforeach()
 
 if(violations)
-  message(FATAL_ERROR "Upward includes across layers:\n${violations}")
+  message(FATAL_ERROR "Includes across layers the rules forbid:\n${violations}")
 endif()
 message(STATUS "Layer rules hold in ${SOURCE_DIR}")

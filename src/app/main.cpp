@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/capture_command.h"
 #include "base/config_paths.h"
 #include "base/program_files.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
 #include "browser/webkit_engine.h"
+#include "command/capture_command.h"
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"
 

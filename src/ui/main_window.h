@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/address_list.h"
+#include "base/view_size.h"
 #include "browser/webkit_engine.h"
 #include "ui/capture_progress.h"
 #include "ui/save_dialog.h"
@@ -29,10 +30,6 @@
 namespace orvantis {
 
 class TForm3;
-
-// The browser area's frames take this many pixels of the simulated width:
-// the web view is that much narrower than the width chosen.
-inline constexpr int kBrowserAreaFrames = 8;
 
 // A label that always takes exactly 16 pixels of height, whatever its font,
 // and asks for no width, so it never widens the browser area: the

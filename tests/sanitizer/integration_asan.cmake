@@ -4,7 +4,9 @@
 # sanitizer/lsan.supp; ours are not.
 orvantis_gui_library(orvantis_gui_asan orvantis_core_asan)
 orvantis_sanitize(orvantis_gui_asan)
-orvantis_program(orvantis_asan orvantis_gui_asan)
+orvantis_command_gui_library(orvantis_command_gui_asan orvantis_gui_asan orvantis_command_asan)
+orvantis_sanitize(orvantis_command_gui_asan)
+orvantis_program(orvantis_asan orvantis_command_gui_asan)
 target_sources(orvantis_asan PRIVATE sanitizer/asan_options.cpp)
 orvantis_sanitize(orvantis_asan)
 orvantis_integration_tests(orvantis_integration_tests_asan orvantis_gui_asan orvantis_asan)

@@ -1,5 +1,5 @@
 // --max-height: the capture takes only the top of a long page.
-#include "app/cli_height_limit.h"
+#include "command/cli_height_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The capture command's command line: what it accepts, what it refuses
 // (each refusal is exit status 2 with a message, before any picture).
-#include "app/cli_options.h"
+#include "command/cli_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which pictures a capture run makes and what their files are called.
-#include "app/cli_plan.h"
+#include "command/cli_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_names.h"
+#include "command/cli_names.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/capture_report.h"
-#include "app/cli_options.h"
-#include "app/cli_plan.h"
 #include "browser/webkit_engine.h"
+#include "command/capture_report.h"
+#include "command/cli_options.h"
+#include "command/cli_plan.h"
 
 namespace orvantis {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "command/cli_options.h"
 
 namespace orvantis {
 

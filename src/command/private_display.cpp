@@ -1,4 +1,4 @@
-#include "app/private_display.h"
+#include "command/private_display.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>

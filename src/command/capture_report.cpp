@@ -1,4 +1,4 @@
-#include "app/capture_report.h"
+#include "command/capture_report.h"
 
 #include <json-glib/json-glib.h>
 

@@ -1,13 +1,13 @@
-#include "app/view_session.h"
+#include "command/view_session.h"
 
 #include <glib.h>
 #include <json-glib/json-glib.h>
 
-#include "app/cli_height_limit.h"
 #include "base/error.h"
 #include "base/texts.h"
+#include "base/view_size.h"
 #include "capture/page_capture.h"
-#include "ui/main_window.h"
+#include "command/cli_height_limit.h"
 
 namespace orvantis {
 
@@ -72,7 +72,7 @@ PageView::~PageView() {
 void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
   // The window gives its web view the simulated width less the browser
   // area's frames; the same view size gives the same picture.
-  const int view_width = width - kBrowserAreaFrames;
+  const int view_width = ViewWidthFor(width);
   const int view_height = options_.height;
   engine_.widget().set_size_request(view_width, view_height);
   window_.resize(view_width, view_height);

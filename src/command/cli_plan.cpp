@@ -1,4 +1,4 @@
-#include "app/cli_plan.h"
+#include "command/cli_plan.h"
 
 #include <glib.h>
 
@@ -8,11 +8,11 @@
 #include <iterator>
 #include <map>
 
-#include "app/cli_names.h"
 #include "base/address.h"
 #include "base/glib_string.h"
 #include "base/text_values.h"
 #include "base/texts.h"
+#include "command/cli_names.h"
 
 namespace orvantis {
 

@@ -1,4 +1,4 @@
-#include "app/capture_command.h"
+#include "command/capture_command.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -13,15 +13,15 @@
 #include <optional>
 #include <vector>
 
-#include "app/capture_report.h"
-#include "app/cli_options.h"
-#include "app/cli_plan.h"
-#include "app/private_display.h"
-#include "app/view_session.h"
 #include "base/atomic_file.h"
 #include "base/glib_string.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
+#include "command/capture_report.h"
+#include "command/cli_options.h"
+#include "command/cli_plan.h"
+#include "command/private_display.h"
+#include "command/view_session.h"
 
 namespace orvantis {
 

@@ -1,4 +1,4 @@
-#include "app/cli_options.h"
+#include "command/cli_options.h"
 
 #include <glib.h>
 
@@ -6,9 +6,9 @@
 #include <climits>
 #include <memory>
 
-#include "app/cli_names.h"
 #include "base/text_values.h"
 #include "base/texts.h"
+#include "command/cli_names.h"
 
 namespace orvantis {
 

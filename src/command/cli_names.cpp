@@ -1,9 +1,9 @@
-#include "app/cli_names.h"
+#include "command/cli_names.h"
 
 #include <glib.h>
 
-#include "app/cli_options.h"
 #include "base/texts.h"
+#include "command/cli_options.h"
 
 namespace orvantis {
 
