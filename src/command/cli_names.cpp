@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include "base/texts.h"
-#include "command/cli_options.h"
 
 namespace orvantis {
 
@@ -114,6 +113,28 @@ std::string OutputFileName(const std::string& output, const NameParts& parts) {
     }
   }
   return name;
+}
+
+std::optional<ImageFormat> FormatNamed(const std::string& name) {
+  gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  const std::string key = lower;
+  g_free(lower);
+  if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
+  if (key == "bmp") return ImageFormat::kBmp;
+  if (key == "png") return ImageFormat::kPng;
+  return std::nullopt;
+}
+
+const char* FormatExtension(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kBmp:
+      return "bmp";
+    case ImageFormat::kJpeg:
+      return "jpg";
+    case ImageFormat::kPng:
+      return "png";
+  }
+  return "";
 }
 
 }  // namespace orvantis

@@ -1,10 +1,14 @@
 #pragma once
 
-// File names of the pictures, from the --output template.
+// File names of the pictures, from the --output template, and the formats'
+// names and extensions. The bottom of the command's options, names and
+// plan: it knows nothing of the options.
 
+#include <optional>
 #include <string>
 
 #include "capture/image_file.h"
+#include "command/cli_usage_error.h"
 
 namespace orvantis {
 
@@ -35,5 +39,12 @@ std::string OutputFileName(const std::string& output, const NameParts& parts);
 // The host part and path part alone, as OutputFileName fills them in.
 std::string HostPart(const std::string& address);
 std::string PathPart(const std::string& address);
+
+// The format named by --format or by a file name's extension ("png",
+// "jpg", "jpeg", "bmp", any case), or nullopt.
+std::optional<ImageFormat> FormatNamed(const std::string& name);
+
+// The extension {ext} stands for.
+const char* FormatExtension(ImageFormat format);
 
 }  // namespace orvantis

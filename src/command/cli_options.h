@@ -2,22 +2,16 @@
 
 // The options of `orvantis capture`, read from the command line into a
 // plain struct. No toolkit: the unit tests use this without a display.
+// Above the names (the template is checked here), below the plan.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/error.h"
 #include "capture/image_file.h"
+#include "command/cli_usage_error.h"
 
 namespace orvantis {
-
-// A command line the command cannot run (exit status 2). The text is the
-// finished message.
-class UsageError : public Error {
- public:
-  using Error::Error;
-};
 
 inline constexpr int kMinimumCaptureWidth = 20;
 inline constexpr int kMaximumCaptureWidth = 10000;
@@ -74,12 +68,5 @@ std::vector<int> ParseWidthList(const std::string& text);
 
 // "I/N" with 1 <= I <= N. Throws UsageError.
 Shard ParseShard(const std::string& text);
-
-// The format named by --format or by a file name's extension ("png",
-// "jpg", "jpeg", "bmp", any case), or nullopt.
-std::optional<ImageFormat> FormatNamed(const std::string& name);
-
-// The extension {ext} stands for.
-const char* FormatExtension(ImageFormat format);
 
 }  // namespace orvantis
