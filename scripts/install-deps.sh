@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev
   xvfb xauth
   desktop-file-utils appstream
+  nodejs
   fonts-noto-cjk adwaita-icon-theme
 )
 packages+=("$@")

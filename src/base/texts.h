@@ -111,6 +111,7 @@ inline constexpr const char* kSnapshotFormatUnknown = "网页引擎返回的画�
 inline constexpr const char* kMeasurementNotNumber = "网页返回的页面尺寸不是数字：";
 inline constexpr const char* kMeasurementIncomplete = "网页返回的页面尺寸不完整：";
 inline constexpr const char* kScriptFailed = "网页引擎无法执行页面脚本：";
+inline constexpr const char* kPageScriptResultUnexpected = "页面脚本返回的结果不符合预期：";
 inline constexpr const char* kDrawFailed = "网页引擎无法绘制页面：";
 inline constexpr const char* kUnknownEngineReason = "unknown error";
 

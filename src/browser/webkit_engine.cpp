@@ -1,19 +1,22 @@
 #include "browser/webkit_engine.h"
 
+#include <json-glib/json-glib.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <sstream>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
-#include "base/glib_string.h"
 #include "base/load_error_page.h"
-#include "base/text_values.h"
 #include "base/texts.h"
-#include "browser/capture_scripts.h"
 #include "browser/engine_wait.h"
 #include "browser/load_failure.h"
+#include "browser/page_scripts.h"
 #include "browser/snapshot_pixels.h"
 
 namespace orvantis {
@@ -25,29 +28,59 @@ constexpr int kReplyTimeoutMs = 30000;
 // The script world of the capture scripts, apart from the page's own.
 constexpr const char* kCaptureWorld = "orvantis-capture";
 
-// The document's scrolling element is the one that scrolls the page in both
-// standards and quirks mode; the body is not, in standards mode.
-constexpr const char* kScrollerScript =
-    "var s = document.scrollingElement || document.documentElement;";
+// Where the capture module's source shows in the engine's messages.
+constexpr const char* kCaptureModuleAddress = "orvantis:capture.js";
 
-std::vector<int> ParseIntegers(const std::string& text, size_t count) {
-  std::vector<int> values;
-  std::istringstream words(text);
-  std::string word;
-  while (words >> word) {
-    std::optional<int32_t> value = IntegerValue(word);
-    if (!value) throw Error(texts::kMeasurementNotNumber + text);
-    values.push_back(*value);
-  }
-  if (values.size() != count) throw Error(texts::kMeasurementIncomplete + text);
-  return values;
+// The arguments of a page function: `array` as JSON text.
+std::string JsonText(JsonArray* array) {
+  g_autoptr(JsonNode) node = json_node_init_array(json_node_alloc(), array);
+  g_autofree gchar* text = json_to_string(node, FALSE);
+  return text;
 }
 
+std::string IntegerArguments(std::initializer_list<int> values) {
+  g_autoptr(JsonArray) array = json_array_new();
+  for (int value : values) json_array_add_int_element(array, value);
+  return JsonText(array);
+}
+
+// A value as JSON, for the message about a result that is not as expected.
+std::string Shown(JSCValue* value) {
+  g_autofree gchar* json = jsc_value_to_json(value, 0);
+  return json ? json : "undefined";
+}
+
+// The whole number `name` of a page function's result `object`.
+int IntegerField(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) field = jsc_value_object_get_property(object, name);
+  if (jsc_value_is_undefined(field))
+    throw Error(texts::kMeasurementIncomplete + std::string(name) + " " + Shown(object));
+  const double number = jsc_value_is_number(field) ? jsc_value_to_double(field) : NAN;
+  if (!(std::trunc(number) == number && number >= INT32_MIN && number <= INT32_MAX))
+    throw Error(texts::kMeasurementNotNumber + std::string(name) + " = " + Shown(field));
+  return int(number);
+}
+
+// A page function's result `value` that must be an object.
+JSCValue* CheckedObject(JSCValue* value, const char* function) {
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value))
+    throw Error(texts::kPageScriptResultUnexpected + std::string(function) + " " + Shown(value));
+  return value;
+}
+
+bool CheckedBoolean(JSCValue* value, const char* function) {
+  if (!jsc_value_is_boolean(value))
+    throw Error(texts::kPageScriptResultUnexpected + std::string(function) + " " + Shown(value));
+  return jsc_value_to_boolean(value);
+}
+
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
 // Throws the failure of an engine request, with the engine's reason.
-[[noreturn]] void ThrowEngineFailure(const std::string& what, GError* error) {
-  const std::string reason = error ? error->message : texts::kUnknownEngineReason;
-  g_clear_error(&error);
-  throw Error(what + reason);
+[[noreturn]] void ThrowEngineFailure(const std::string& what, const GError* error) {
+  throw Error(what + (error ? error->message : texts::kUnknownEngineReason));
 }
 
 // Shows the program's page in place of one that failed. It takes the failed
@@ -196,12 +229,9 @@ GAsyncResult* WebKitEngine::AwaitReply(PendingReply& reply, int timeout_ms) {
   }
 }
 
-void WebKitEngine::ThrowFailure(const char* what, GError* error) const {
-  if (capturing_ && page_changed_) {
-    // The request died with the page it was sent to.
-    g_clear_error(&error);
-    ThrowIfPageChanged();
-  }
+void WebKitEngine::ThrowFailure(const char* what, const GError* error) const {
+  // A request that died with the page it was sent to says so.
+  ThrowIfPageChanged();
   ThrowEngineFailure(what, error);
 }
 
@@ -219,126 +249,144 @@ std::string WebKitEngine::LocationURL() {
   return uri ? uri : "";
 }
 
-std::string WebKitEngine::EvaluateScript(const std::string& script) {
+JSCValue* WebKitEngine::Evaluate(const char* script, gssize length, const char* world,
+                                 const char* address) {
   PendingReply reply;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
-                                      reply.cancellable(), &PendingReply::OnReady,
-                                      reply.callback_data());
+  webkit_web_view_evaluate_javascript(view_, script, length, world, address, reply.cancellable(),
+                                      &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
   if (!value) ThrowFailure(texts::kScriptFailed, error);
-  std::string answer = TakeGlibString(jsc_value_to_string(value));
-  g_object_unref(value);
-  return answer;
+  return value;
+}
+
+std::string WebKitEngine::EvaluateScript(const std::string& script) {
+  g_autoptr(JSCValue) value = Evaluate(script.c_str(), -1, nullptr, nullptr);
+  g_autofree gchar* text = jsc_value_to_string(value);
+  return text ? text : "";
+}
+
+bool WebKitEngine::EvaluateTruth(const std::string& expression) {
+  g_autoptr(JSCValue) value = Evaluate(expression.c_str(), -1, nullptr, nullptr);
+  return jsc_value_to_boolean(value);
+}
+
+JSCValue* WebKitEngine::CallCaptureOnce(const char* name, const std::string& arguments,
+                                        int timeout_ms) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "name", "s", name);
+  g_variant_dict_insert(&dict, "args", "s", arguments.c_str());
+  PendingReply reply;
+  webkit_web_view_call_async_javascript_function(
+      view_, page_scripts::kCall, sizeof page_scripts::kCall - 1, g_variant_dict_end(&dict),
+      kCaptureWorld, nullptr, reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
+  GAsyncResult* result = AwaitReply(reply, timeout_ms);
+  g_autoptr(GError) error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
+  if (!value) ThrowFailure(texts::kScriptFailed, error);
+  return value;
+}
+
+JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& arguments,
+                                    int timeout_ms) {
+  g_autoptr(JSCValue) reply = CallCaptureOnce(name, arguments, timeout_ms);
+  if (jsc_value_is_null(reply)) {
+    // A new document starts with an empty world: the module goes in once
+    // per document, not with every call.
+    g_object_unref(Evaluate(page_scripts::kCapture, sizeof page_scripts::kCapture - 1,
+                            kCaptureWorld, kCaptureModuleAddress));
+    g_clear_object(&reply);
+    reply = CallCaptureOnce(name, arguments, timeout_ms);
+  }
+  return jsc_value_object_get_property(CheckedObject(reply, name), "value");
+}
+
+void WebKitEngine::RunCapture(const char* name, const std::string& arguments) {
+  // These functions return nothing.
+  g_object_unref(CallCapture(name, arguments, kReplyTimeoutMs));
 }
 
 bool WebKitEngine::HasHtmlDocument() {
   if (WebProcessGone()) throw Error(texts::kWebProcessEnded);
   if (LocationURL().empty()) return false;
-  return EvaluateScript("document.documentElement ? 'yes' : 'no'") == "yes";
+  g_autoptr(JSCValue) value = CallCapture("hasHtmlDocument", "[]", kReplyTimeoutMs);
+  return CheckedBoolean(value, "hasHtmlDocument");
 }
 
 PageMetrics WebKitEngine::Measure() {
   ThrowIfPageChanged();
-  std::vector<int> v = ParseIntegers(
-      EvaluateScript(
-          std::string("(function () {") + kScrollerScript +
-          "var sb = Math.max(0, window.innerWidth - s.clientWidth);"
-          "return [s.scrollWidth, s.scrollHeight,"
-          " s.clientWidth + sb, s.clientHeight + Math.max(0, window.innerHeight - s.clientHeight),"
-          " Math.round(s.scrollLeft), Math.round(s.scrollTop), sb].join(' ');"
-          "})()"),
-      7);
-  return PageMetrics{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+  g_autoptr(JSCValue) value = CallCapture("measure", "[]", kReplyTimeoutMs);
+  JSCValue* m = CheckedObject(value, "measure");
+  return PageMetrics{IntegerField(m, "scrollWidth"),   IntegerField(m, "scrollHeight"),
+                     IntegerField(m, "visibleWidth"),  IntegerField(m, "visibleHeight"),
+                     IntegerField(m, "scrollLeft"),    IntegerField(m, "scrollTop"),
+                     IntegerField(m, "scrollBarWidth")};
 }
 
 ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   ThrowIfPageChanged();
-  std::vector<int> v = ParseIntegers(
-      EvaluateScript(std::string("(function () {") + kScrollerScript + "window.scrollTo({left: " +
-                     std::to_string(left) + ", top: " + std::to_string(top) +
-                     ", behavior: 'instant'});"
-                     "return Math.round(s.scrollLeft) + ' ' + Math.round(s.scrollTop);"
-                     "})()"),
-      2);
-  return ScrollPosition{v[0], v[1]};
+  g_autoptr(JSCValue) value =
+      CallCapture("scrollTo", IntegerArguments({left, top}), kReplyTimeoutMs);
+  JSCValue* reached = CheckedObject(value, "scrollTo");
+  return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
 }
 
-std::string WebKitEngine::CallCaptureScript(const char* body, GVariant* arguments, int timeout_ms) {
-  PendingReply reply;
-  webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kCaptureWorld, nullptr,
-                                                 reply.cancellable(), &PendingReply::OnReady,
-                                                 reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, timeout_ms);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
-  if (!value) ThrowFailure(texts::kScriptFailed, error);
-  gchar* text = jsc_value_to_string(value);
-  std::string answer = text ? text : "";
-  g_free(text);
-  g_object_unref(value);
-  return answer;
+void WebKitEngine::HideElements(const std::vector<std::string>& selectors) {
+  g_autoptr(JsonArray) list = json_array_new();
+  for (const std::string& selector : selectors)
+    json_array_add_string_element(list, selector.c_str());
+  g_autoptr(JsonArray) arguments = json_array_new();
+  json_array_add_array_element(arguments, json_array_ref(list));
+  RunCapture("hideElements", JsonText(arguments));
 }
 
-namespace {
-
-// A{sv} with one integer argument, floating, for CallCaptureScript.
-GVariant* IntegerArgument(const char* name, int value) {
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
-  g_variant_dict_insert(&dict, name, "i", value);
-  return g_variant_dict_end(&dict);
-}
-
-}  // namespace
-
-void WebKitEngine::WaitForRendering() {
-  CallCaptureScript(capture_scripts::kWaitForRendering, nullptr, kReplyTimeoutMs);
-}
+void WebKitEngine::WaitForRendering() { RunCapture("waitForRendering", "[]"); }
 
 bool WebKitEngine::WaitForPendingContent(int timeout_ms) {
   // The script gives up on its own; the reply may take a moment longer.
-  return CallCaptureScript(capture_scripts::kWaitForPendingContent,
-                           IntegerArgument("timeout", timeout_ms),
-                           timeout_ms + kReplyTimeoutMs) == "done";
+  g_autoptr(JSCValue) value = CallCapture("waitForPendingContent", IntegerArguments({timeout_ms}),
+                                          timeout_ms + kReplyTimeoutMs);
+  return CheckedBoolean(value, "waitForPendingContent");
 }
 
 std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
-  const std::string text =
-      CallCaptureScript(capture_scripts::kFindScrollAreas, nullptr, kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("findScrollAreas", "[]", kReplyTimeoutMs);
+  if (!jsc_value_is_array(value))
+    throw Error(texts::kPageScriptResultUnexpected + std::string("findScrollAreas ") +
+                Shown(value));
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+  const int count = jsc_value_to_int32(length);
   std::vector<ScrollArea> areas;
-  std::istringstream entries(text);
-  std::string entry;
-  while (std::getline(entries, entry, ';')) {
-    const std::vector<int> v = ParseIntegers(entry, 3);
-    areas.push_back(ScrollArea{v[0], v[1], v[2]});
+  for (int i = 0; i < count; ++i) {
+    g_autoptr(JSCValue) entry = jsc_value_object_get_property_at_index(value, guint(i));
+    JSCValue* area = CheckedObject(entry, "findScrollAreas");
+    areas.push_back(ScrollArea{IntegerField(area, "area"), IntegerField(area, "scrollHeight"),
+                               IntegerField(area, "clientHeight")});
   }
   return areas;
 }
 
 void WebKitEngine::UnrollScrollArea(int index) {
-  CallCaptureScript(capture_scripts::kUnrollScrollArea, IntegerArgument("index", index),
-                    kReplyTimeoutMs);
+  RunCapture("unrollScrollArea", IntegerArguments({index}));
 }
 
 void WebKitEngine::PrepareForCapture(ScrollHandlers handlers) {
-  CallCaptureScript(capture_scripts::kPrepareForCapture,
-                    IntegerArgument("hold", handlers == ScrollHandlers::kHeld ? 1 : 0),
-                    kReplyTimeoutMs);
+  RunCapture("prepareForCapture", IntegerArguments({handlers == ScrollHandlers::kHeld ? 1 : 0}));
 }
 
 bool WebKitEngine::WatchStillPage() {
-  return CallCaptureScript(capture_scripts::kWatchStillPage, nullptr, kReplyTimeoutMs) == "still";
+  g_autoptr(JSCValue) value = CallCapture("watchStillPage", "[]", kReplyTimeoutMs);
+  return CheckedBoolean(value, "watchStillPage");
 }
 
 bool WebKitEngine::PageChanged() {
-  return CallCaptureScript(capture_scripts::kCheckWatchedPage, nullptr, kReplyTimeoutMs) != "same";
+  g_autoptr(JSCValue) value = CallCapture("checkWatchedPage", "[]", kReplyTimeoutMs);
+  return CheckedBoolean(value, "checkWatchedPage");
 }
 
-void WebKitEngine::RestoreAfterCapture() {
-  CallCaptureScript(capture_scripts::kRestoreAfterCapture, nullptr, kReplyTimeoutMs);
-}
+void WebKitEngine::RestoreAfterCapture() { RunCapture("restoreAfterCapture", "[]"); }
 
 void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
 
@@ -349,18 +397,12 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
-  GError* error = nullptr;
-  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
+  g_autoptr(GError) error = nullptr;
+  const std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      webkit_web_view_get_snapshot_finish(view_, result, &error));
   if (!surface) ThrowFailure(texts::kDrawFailed, error);
-  try {
-    int inset = region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0;
-    Bitmap24 tile = BitmapFromSurface(surface, inset);
-    cairo_surface_destroy(surface);
-    return tile;
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
+  return BitmapFromSurface(surface.get(),
+                           region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0);
 }
 
 Bitmap24 WebKitEngine::DrawVisible() {

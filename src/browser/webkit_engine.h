@@ -4,11 +4,13 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "browser/engine.h"
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GVariant GVariant;
+typedef struct _JSCValue JSCValue;
+typedef struct _GError GError;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitPrintOperation WebKitPrintOperation;
@@ -74,6 +76,12 @@ class WebKitEngine final : public Engine {
 
   // Runs `script` in the page and returns its result as text.
   std::string EvaluateScript(const std::string& script);
+  // Runs the expression `expression` in the page: whether its value is true
+  // as a condition of the page's script would take it.
+  bool EvaluateTruth(const std::string& expression);
+  // Hides, without removing, the elements matching any of `selectors`, so
+  // the page keeps its layout and height.
+  void HideElements(const std::vector<std::string>& selectors);
   // The engine's own picture of the whole document (up to its surface
   // limit), for comparison with CapturePage in tests and benchmarks.
   Bitmap24 DrawFullDocument();
@@ -81,10 +89,18 @@ class WebKitEngine final : public Engine {
   void TerminateWebProcess();
 
  private:
-  // Runs `body` as an async function in the capture scripts' own world,
-  // with `arguments` (a floating a{sv} or nullptr), and returns its result
-  // as text once its promise settles.
-  std::string CallCaptureScript(const char* body, GVariant* arguments, int timeout_ms);
+  // Runs `script` in the script world `world` (nullptr: the page's own),
+  // `address` naming it in the engine's messages; returns its value.
+  JSCValue* Evaluate(const char* script, gssize length, const char* world, const char* address);
+  // Calls the function `name` of the capture module (scripts/capture.js) in
+  // the capture's script world with `arguments` (a JSON array), installing
+  // the module first in a document that has none; returns its result once
+  // its promise settles.
+  JSCValue* CallCapture(const char* name, const std::string& arguments, int timeout_ms);
+  // The same for a function that returns nothing.
+  void RunCapture(const char* name, const std::string& arguments);
+  // One call; null when the document has no capture module.
+  JSCValue* CallCaptureOnce(const char* name, const std::string& arguments, int timeout_ms);
   void RaiseCommandStates();
   Bitmap24 Snapshot(int region);
   bool WebProcessGone() const { return web_process_gone_; }
@@ -93,7 +109,7 @@ class WebKitEngine final : public Engine {
   GAsyncResult* AwaitReply(PendingReply& reply, int timeout_ms);
   // Throws the failure of a request, or the page-changed error when the
   // page changed during a capture.
-  [[noreturn]] void ThrowFailure(const char* what, GError* error) const;
+  [[noreturn]] void ThrowFailure(const char* what, const GError* error) const;
   void ThrowIfPageChanged() const;
 
   // The page's own requests, answered here (webkit_engine_page.cpp).

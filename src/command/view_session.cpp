@@ -1,7 +1,6 @@
 #include "command/view_session.h"
 
 #include <glib.h>
-#include <json-glib/json-glib.h>
 
 #include "base/error.h"
 #include "base/texts.h"
@@ -28,17 +27,6 @@ bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   return true;
-}
-
-// A JavaScript string literal of `text`.
-std::string ScriptString(const std::string& text) {
-  JsonNode* node = json_node_new(JSON_NODE_VALUE);
-  json_node_set_string(node, text.c_str());
-  gchar* literal = json_to_string(node, FALSE);
-  std::string result = literal;
-  g_free(literal);
-  json_node_unref(node);
-  return result;
 }
 
 }  // namespace
@@ -144,9 +132,8 @@ void ViewSession::Settle(WebKitEngine& engine) {
     RunLoopUntil([] { return false; }, options_.wait_ms, [this] { CheckStop(); });
   }
   if (!options_.wait_for.empty()) {
-    const std::string test = "!!(" + options_.wait_for + "\n)";
     const gint64 deadline = g_get_monotonic_time() + gint64(options_.timeout_ms) * 1000;
-    while (engine.EvaluateScript(test) != "true") {
+    while (!engine.EvaluateTruth(options_.wait_for)) {
       CheckStop();
       if (g_get_monotonic_time() >= deadline) {
         throw Error(texts::kWaitForTimedOutPrefix + std::to_string(options_.timeout_ms) +
@@ -155,12 +142,7 @@ void ViewSession::Settle(WebKitEngine& engine) {
       RunLoopUntil([] { return false; }, kPollIntervalMs, [this] { CheckStop(); });
     }
   }
-  for (const std::string& selector : options_.hide) {
-    // Hidden, not removed, so the page keeps its layout and height.
-    engine.EvaluateScript("document.querySelectorAll(" + ScriptString(selector) +
-                          ").forEach(function (e) {"
-                          " e.style.setProperty('visibility', 'hidden', 'important'); }); 0");
-  }
+  if (!options_.hide.empty()) engine.HideElements(options_.hide);
   if (!options_.javascript.empty()) engine.EvaluateScript(options_.javascript);
 }
 

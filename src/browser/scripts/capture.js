@@ -1,0 +1,317 @@
+// The capture's page functions. Installed once per document in the script
+// world "orvantis-capture", apart from the page's own scripts: the page can
+// neither see their state nor replace what they call; the document is
+// shared. The engine calls them by name through call.js, with the
+// arguments as a JSON array; each returns a JSON-able value or nothing.
+'use strict';
+
+(() => {
+  if (window.orvantisCapture) return;
+
+  // What a capture changed, to be undone: each element's style attribute is
+  // saved before its first change and put back as it was, so the page's own
+  // inline styles survive.
+  let capture = null;
+  const state = () => capture || (capture = {saved: [], areas: [], block: null, sheet: null});
+
+  const keep = (st, el) => {
+    if (!st.saved.some((s) => s.el === el))
+      st.saved.push({el: el, style: el.getAttribute('style')});
+  };
+  const set = (st, el, property, value) => {
+    keep(st, el);
+    el.style.setProperty(property, value, 'important');
+  };
+
+  // The element that scrolls the page, in standards and quirks mode alike;
+  // the body is not it in standards mode.
+  const scroller = () => document.scrollingElement || document.documentElement;
+
+  // Anything set to load lazily, or still loading, needs the settle pass; so
+  // do frames and embedded objects, whose own documents a watch cannot see.
+  const loading = () => document.readyState !== 'complete' ||
+      (document.fonts && document.fonts.status !== 'loaded') ||
+      Array.from(document.images).some((img) => !img.complete && (img.currentSrc || img.src));
+
+  const sizeOf = (root) => root.scrollWidth + ' ' + root.scrollHeight;
+
+  // Fixed inside a transformed, filtered or contained ancestor already
+  // scrolls with the page.
+  const inLocalFrame = (el) => {
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      if (cs.transform !== 'none' || cs.perspective !== 'none' || cs.filter !== 'none' ||
+          /paint|layout|strict|content/.test(cs.contain) ||
+          /transform|perspective|filter/.test(cs.willChange))
+        return true;
+    }
+    return false;
+  };
+
+  const offsetOf = (map, property) => {
+    const v = map ? map.get(property) : null;
+    if (v instanceof CSSKeywordValue) return v.value === 'auto' ? {auto: true} : {};
+    if (v instanceof CSSUnitValue && v.unit === 'percent') return {percent: v.value};
+    return {};
+  };
+
+  // Position and size along one axis: `start` and `size` as laid out in the
+  // view of `view` pixels, the document `whole` pixels long.
+  const place = (map, near, far, extent, start, size, view, whole) => {
+    const grow = whole - view;
+    const n = offsetOf(map, near), f = offsetOf(map, far), e = offsetOf(map, extent);
+    const part = (s) => s.percent !== undefined ? s.percent / 100 * grow : 0;
+    let length = size + part(e);
+    if (n.auto === undefined && f.auto === undefined && e.auto)
+      length = size + grow - part(n) - part(f);
+    let at = start + part(n);
+    if (n.auto && f.auto === undefined) at = start + grow - part(f) - (length - size);
+    return [at, length];
+  };
+
+  const functions = {
+    // Resolves once the page has drawn a frame (and run the tasks that frame
+    // queued, such as intersection observers), or after half a second.
+    async waitForRendering() {
+      await new Promise((done) => {
+        const late = setTimeout(done, 500);
+        requestAnimationFrame(() => setTimeout(() => {
+                                clearTimeout(late);
+                                done();
+                              }, 0));
+      });
+    },
+
+    // Waits up to `timeout` ms for images being loaded that take part in the
+    // layout, and for web fonts; true when they all arrived.
+    async waitForPendingContent(timeout) {
+      const pending = Array.from(document.images)
+                          .filter(
+                              (img) => !img.complete && (img.currentSrc || img.src) &&
+                                  img.getClientRects().length > 0);
+      let arrived = false;
+      const all = Promise.all(pending.map((img) => img.decode().catch(() => null)))
+                      .then(() => document.fonts ? document.fonts.ready : null)
+                      .then(() => {
+                        arrived = true;
+                      });
+      await Promise.race([all, new Promise((done) => setTimeout(done, timeout))]);
+      return arrived;
+    },
+
+    // The elements that scroll their content vertically and cover part of
+    // the visible area, the largest area first, as {area, scrollHeight,
+    // clientHeight}; kept for unrollScrollArea.
+    findScrollAreas() {
+      const st = state();
+      const root = scroller();
+      const width = root.clientWidth, height = root.clientHeight;
+      const found = [];
+      for (const el of document.body ? document.body.querySelectorAll('*') : []) {
+        if (el.scrollHeight <= el.clientHeight + 1) continue;
+        const overflow = getComputedStyle(el).overflowY;
+        if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay') continue;
+        const r = el.getBoundingClientRect();
+        const w = Math.min(r.right, width) - Math.max(r.left, 0);
+        const h = Math.min(r.bottom, height) - Math.max(r.top, 0);
+        if (w <= 0 || h <= 0) continue;
+        found.push({el: el, area: Math.round(w * h)});
+      }
+      found.sort((a, b) => b.area - a.area);
+      st.areas = found.slice(0, 16).map((f) => f.el);
+      return st.areas.map((el, i) => ({
+                            area: found[i].area,
+                            scrollHeight: el.scrollHeight,
+                            clientHeight: el.clientHeight,
+                          }));
+    },
+
+    // Gives the area found at `index` and its ancestors their content's
+    // height: no height limit, no clipping, fixed or absolute ones placed in
+    // the document.
+    unrollScrollArea(index) {
+      const st = state();
+      const area = st.areas[index];
+      if (!area) return;
+      area.scrollTop = 0;
+      for (let el = area; el; el = el.parentElement) {
+        const position = getComputedStyle(el).position;
+        set(st, el, 'height', 'auto');
+        set(st, el, 'max-height', 'none');
+        set(st, el, 'overflow', 'visible');
+        set(st, el, 'contain', 'none');
+        set(st, el, 'flex-basis', 'auto');
+        // A fixed box never makes the document longer; an absolute one does.
+        if (position === 'fixed' || position === 'absolute') {
+          set(st, el, 'position', 'absolute');
+          set(st, el, 'bottom', 'auto');
+        }
+      }
+    },
+
+    // Freezes the page for drawing: scroll events stopped before the page's
+    // handlers see them (when `hold`), animations, transitions, the caret and
+    // scroll snapping off, sticky elements at their place in the flow, fixed
+    // elements placed on the whole document as if it were the view.
+    //
+    // Fixed elements: the engine draws a whole document as if its view were
+    // the document's size. So a box fixed by its top edge stays where it is
+    // at the top of the page, one fixed by its bottom edge moves to the
+    // document's bottom, one fixed by both edges stretches over the
+    // document, and offsets and sizes in percent take the document's size as
+    // their base. Each box becomes absolute at that place, keeping its
+    // border-box size; its old place is left empty, as fixed boxes take no
+    // room in the flow.
+    prepareForCapture(hold) {
+      const st = state();
+      const root = scroller();
+      if (st.sheet) return;
+      if (hold) {
+        st.block = (event) => event.stopImmediatePropagation();
+        window.addEventListener('scroll', st.block, true);
+      }
+      st.sheet = document.createElement('style');
+      st.sheet.textContent = '*, *::before, *::after { animation-play-state: paused !important;' +
+          ' transition: none !important; caret-color: transparent !important; }' +
+          ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }';
+      document.documentElement.appendChild(st.sheet);
+      const sticky = [], fixed = [];
+      for (const el of document.querySelectorAll('*')) {
+        const position = getComputedStyle(el).position;
+        if (position === 'sticky' || position === '-webkit-sticky')
+          sticky.push(el);
+        else if (position === 'fixed')
+          fixed.push(el);
+      }
+      // Relative without offsets keeps the box, its stacking and the
+      // containing block of its positioned children exactly as at the top.
+      for (const el of sticky) {
+        set(st, el, 'position', 'relative');
+        for (const side of ['top', 'bottom', 'left', 'right']) set(st, el, side, 'auto');
+      }
+      const docWidth = root.scrollWidth, docHeight = root.scrollHeight;
+      const viewWidth = root.clientWidth, viewHeight = root.clientHeight;
+      for (const el of fixed) {
+        if (el.getClientRects().length === 0 || inLocalFrame(el)) continue;
+        const map = el.computedStyleMap ? el.computedStyleMap() : null;
+        const before = el.getBoundingClientRect();
+        const [y, h] = place(
+            map, 'top', 'bottom', 'height', el.offsetTop, el.offsetHeight, viewHeight, docHeight);
+        const [x, w] = place(
+            map, 'left', 'right', 'width', el.offsetLeft, el.offsetWidth, viewWidth, docWidth);
+        const shiftX = before.left - el.offsetLeft, shiftY = before.top - el.offsetTop;
+        const zIndex = getComputedStyle(el).zIndex;
+        set(st, el, 'position', 'absolute');
+        set(st, el, 'margin', '0');
+        set(st, el, 'box-sizing', 'border-box');
+        set(st, el, 'right', 'auto');
+        set(st, el, 'bottom', 'auto');
+        set(st, el, 'left', x + 'px');
+        set(st, el, 'top', y + 'px');
+        set(st, el, 'width', w + 'px');
+        set(st, el, 'height', h + 'px');
+        if (zIndex === 'auto') set(st, el, 'z-index', '0');
+        // A positioned ancestor moves the box's origin: correct by what moved.
+        const after = el.getBoundingClientRect();
+        const dx = x + shiftX - after.left, dy = y + shiftY - after.top;
+        if (Math.abs(dx) >= 0.5) set(st, el, 'left', (x + dx) + 'px');
+        if (Math.abs(dy) >= 0.5) set(st, el, 'top', (y + dy) + 'px');
+      }
+      // A watch counts the page's changes, not these, which are still queued.
+      if (st.watch) {
+        st.watch.takeRecords();
+        st.size = sizeOf(root);
+      }
+    },
+
+    // False when the page is loading anything, has anything set to load
+    // lazily or holds frames or embedded objects; else starts counting the
+    // page's changes to its document and returns true.
+    watchStillPage() {
+      const st = state();
+      const root = scroller();
+      if (loading() || document.querySelector('[loading=lazy i], iframe, frame, object, embed'))
+        return false;
+      st.changes = 0;
+      st.size = sizeOf(root);
+      st.watch = new MutationObserver((records) => {
+        st.changes += records.length;
+      });
+      st.watch.observe(
+          document, {subtree: true, childList: true, attributes: true, characterData: true});
+      return true;
+    },
+
+    // Whether the watched page changed anything in its document or its size,
+    // or loads anything; true when there is no watch.
+    checkWatchedPage() {
+      const st = state();
+      const root = scroller();
+      if (!st.watch) return true;
+      st.changes += st.watch.takeRecords().length;
+      return !(st.changes === 0 && !loading() && sizeOf(root) === st.size);
+    },
+
+    // Undoes the freezing and the unrolling and ends a watch: every changed
+    // style attribute back as it was.
+    restoreAfterCapture() {
+      const st = capture;
+      if (!st) return;
+      if (st.watch) st.watch.disconnect();
+      if (st.block) window.removeEventListener('scroll', st.block, true);
+      if (st.sheet) st.sheet.remove();
+      // Setting the attribute first settles the engine's pending copy of the
+      // changed inline style, which would otherwise come back as style="".
+      for (const s of st.saved.reverse()) {
+        s.el.setAttribute('style', s.style === null ? '' : s.style);
+        if (s.style === null) s.el.removeAttribute('style');
+      }
+      capture = null;
+    },
+
+    // The page's size, the visible area (scroll bars included), the scroll
+    // position and the vertical scroll bar's width, in CSS pixels.
+    measure() {
+      const s = scroller();
+      const scrollBar = Math.max(0, window.innerWidth - s.clientWidth);
+      return {
+        scrollWidth: s.scrollWidth,
+        scrollHeight: s.scrollHeight,
+        visibleWidth: s.clientWidth + scrollBar,
+        visibleHeight: s.clientHeight + Math.max(0, window.innerHeight - s.clientHeight),
+        scrollLeft: Math.round(s.scrollLeft),
+        scrollTop: Math.round(s.scrollTop),
+        scrollBarWidth: scrollBar,
+      };
+    },
+
+    // Scrolls the page at once and returns where it got to.
+    scrollTo(left, top) {
+      const s = scroller();
+      window.scrollTo({left: left, top: top, behavior: 'instant'});
+      return {left: Math.round(s.scrollLeft), top: Math.round(s.scrollTop)};
+    },
+
+    hasHtmlDocument() {
+      return document.documentElement !== null;
+    },
+
+    // Hides, without removing, every element matching any of `selectors`, so
+    // the page keeps its layout and height.
+    hideElements(selectors) {
+      for (const selector of selectors) {
+        document.querySelectorAll(selector).forEach(
+            (e) => e.style.setProperty('visibility', 'hidden', 'important'));
+      }
+    },
+  };
+
+  window.orvantisCapture = {
+    // Runs the function `name` with the arguments of the JSON array `args`;
+    // its result comes back as {value}, so a missing module (null) is told
+    // apart from a function that returns nothing.
+    async call(name, args) {
+      return {value: await functions[name](...JSON.parse(args))};
+    },
+  };
+})();
