@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 
+#include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/cli_names.h"
@@ -99,9 +100,10 @@ int NumberOption(const char* name, const gchar* text, int minimum, int maximum) 
     return (c >= '0' && c <= '9') || c == '-' || c == '+';
   });
   if (!decimal || !value || *value < minimum || *value > maximum) {
-    throw UsageError(std::string(texts::kCliBadNumberPrefix) + name + texts::kCliBadNumberValue +
-                     text + texts::kCliBadNumberRange + std::to_string(minimum) +
-                     texts::kCliBadNumberTo + std::to_string(maximum) + texts::kCliBadNumberSuffix);
+    throw UsageError(FormatText(texts::kCliBadNumber, {{"option", name},
+                                                       {"value", text},
+                                                       {"minimum", std::to_string(minimum)},
+                                                       {"maximum", std::to_string(maximum)}}));
   }
   return *value;
 }

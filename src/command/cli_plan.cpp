@@ -10,6 +10,7 @@
 
 #include "base/address.h"
 #include "base/glib_string.h"
+#include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/cli_names.h"
@@ -86,8 +87,8 @@ std::vector<PlannedPicture> PlanPictures(const CaptureOptions& options,
         // The same address twice in the list is one picture.
         if (!added && place->second == std::make_pair(address, width)) continue;
         if (!added) {
-          throw UsageError(texts::kCliSameFileNamePrefix + picture.file +
-                           texts::kCliSameFileNameSuffix + options.output);
+          throw UsageError(FormatText(texts::kCliSameFileName,
+                                      {{"file", picture.file}, {"template", options.output}}));
         }
       }
       if (ShareOf(given.text, width, options.shard.count) == options.shard.index) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -63,11 +64,11 @@ void CaptureProgress::Update(int64_t done, int64_t planned) {
 
 void CaptureProgress::ShowSaved(const std::string& path, int64_t width, int64_t height,
                                 double seconds) {
-  gchar* time = g_strdup_printf("%.1f", seconds);
-  saved_.set_text(texts::kSavedPrefix + BaseName(path) + texts::kSavedSizePrefix +
-                  std::to_string(width) + texts::kSavedTimes + std::to_string(height) +
-                  texts::kSavedTimePrefix + time + texts::kSavedSecondsSuffix);
-  g_free(time);
+  g_autofree gchar* time = g_strdup_printf("%.1f", seconds);
+  saved_.set_text(FormatText(texts::kSaved, {{"file", BaseName(path)},
+                                             {"width", std::to_string(width)},
+                                             {"height", std::to_string(height)},
+                                             {"seconds", time}}));
   saved_.set_tooltip_text(path);
   set_visible_child(kSaved);
   clear_later_.disconnect();
