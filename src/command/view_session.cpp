@@ -4,6 +4,7 @@
 #include <json-glib/json-glib.h>
 
 #include "base/error.h"
+#include "base/glib_string.h"
 #include "base/text_format.h"
 #include "base/texts.h"
 #include "base/view_size.h"
@@ -33,13 +34,9 @@ bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
 
 // A JavaScript string literal of `text`.
 std::string ScriptString(const std::string& text) {
-  JsonNode* node = json_node_new(JSON_NODE_VALUE);
+  g_autoptr(JsonNode) node = json_node_new(JSON_NODE_VALUE);
   json_node_set_string(node, text.c_str());
-  gchar* literal = json_to_string(node, FALSE);
-  std::string result = literal;
-  g_free(literal);
-  json_node_unref(node);
-  return result;
+  return TakeGlibString(json_to_string(node, FALSE));
 }
 
 }  // namespace

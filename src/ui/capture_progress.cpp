@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/glib_string.h"
 #include "base/text_format.h"
 #include "base/texts.h"
 
@@ -17,10 +18,7 @@ constexpr int kBarWidth = 160;
 constexpr unsigned kSavedShownSeconds = 20;
 
 std::string BaseName(const std::string& path) {
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string name = base;
-  g_free(base);
-  return name;
+  return TakeGlibString(g_path_get_basename(path.c_str()));
 }
 
 }  // namespace
