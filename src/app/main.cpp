@@ -26,14 +26,13 @@ int HandleProgramOptions(int argc, char** argv) {
       {"version", 0, 0, G_OPTION_ARG_NONE, &version, orvantis::texts::kCliHelpVersion, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  GOptionContext* context = g_option_context_new(nullptr);
+  g_autoptr(GOptionContext) context = g_option_context_new(nullptr);
   g_option_context_set_summary(context, orvantis::texts::kWindowSummary);
   g_option_context_add_main_entries(context, entries, nullptr);
   // Other arguments are the toolkit's or stray; the window ignores them.
   g_option_context_set_ignore_unknown_options(context, TRUE);
   // Asking for help prints it and ends the program inside the parser.
   const gboolean parsed = g_option_context_parse(context, &argc, &argv, nullptr);
-  g_option_context_free(context);
   if (parsed && version) {
     std::printf("orvantis %s\n", ORVANTIS_VERSION);
     return 0;

@@ -17,9 +17,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "localhost:8080/x" parses as the scheme "localhost"; a colon followed by a
 // port number means a host instead.
 bool HasScheme(const std::string& text) {
-  const GlibString scheme(g_uri_parse_scheme(text.c_str()));
+  g_autofree gchar* scheme = g_uri_parse_scheme(text.c_str());
   if (!scheme) return false;
-  const size_t after_colon = strlen(scheme.get()) + 1;
+  const size_t after_colon = strlen(scheme) + 1;
   size_t end = after_colon;
   while (end < text.size() && IsDigit(text[end])) ++end;
   const bool port_follows = end > after_colon && (end == text.size() || text[end] == '/' ||

@@ -41,10 +41,10 @@ void SyncDirectory(const std::string& directory) {
 std::string FollowSymlinks(const std::string& path) {
   std::string current = path;
   for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    const GlibString target(g_file_read_link(current.c_str(), nullptr));
+    g_autofree gchar* target = g_file_read_link(current.c_str(), nullptr);
     if (!target) break;
-    current = g_path_is_absolute(target.get()) ? std::string(target.get())
-                                               : BuildPath(DirectoryOf(current), target.get());
+    current =
+        g_path_is_absolute(target) ? std::string(target) : BuildPath(DirectoryOf(current), target);
   }
   return current;
 }

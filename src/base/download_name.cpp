@@ -27,13 +27,12 @@ std::string SafeDownloadName(std::string_view suggested) {
   const size_t slash = suggested.find_last_of("/\\");
   if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
 
-  gchar* valid = g_utf8_make_valid(suggested.data(), gssize(suggested.size()));
+  g_autofree gchar* valid = g_utf8_make_valid(suggested.data(), gssize(suggested.size()));
   std::string name;
   for (const char* c = valid; *c != '\0'; ++c) {
     const unsigned char byte = static_cast<unsigned char>(*c);
     if (byte >= 0x20 && byte != 0x7F) name.push_back(*c);
   }
-  g_free(valid);
 
   size_t start = 0;
   while (start < name.size() && IsEdgeJunk(name[start])) ++start;

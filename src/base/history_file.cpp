@@ -4,6 +4,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/stored_text.h"
+#include "base/text_format.h"
 #include "base/text_lines.h"
 #include "base/texts.h"
 
@@ -24,7 +25,7 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
   ReadFailure failure;
   std::optional<std::string> bytes = ReadFileBytes(path, &failure);
   if (!bytes)
-    throw Error(texts::kCannotOpenFile + path + texts::kFileErrorSeparator + failure.reason);
+    throw Error(FormatText(texts::kCannotOpenFile, {{"file", path}, {"reason", failure.reason}}));
   // The list ends at a NUL, so whatever follows it must not sway the
   // choice of encoding either.
   std::string_view content(*bytes);
@@ -34,7 +35,7 @@ std::vector<std::string> LoadHistoryFile(const std::string& path) {
 
 void SaveHistoryFile(const std::string& path, const std::vector<std::string>& addresses) {
   WriteFileAtomically(path, SerializeHistory(addresses),
-                      texts::kCannotCreateFile + path + texts::kFileErrorSeparator);
+                      FormatText(texts::kCannotCreateFile, {{"file", path}}));
 }
 
 }  // namespace orvantis

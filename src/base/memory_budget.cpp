@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/stored_text.h"
+#include "base/text_format.h"
 #include "base/text_lines.h"
 #include "base/texts.h"
 
@@ -151,9 +152,9 @@ void CheckMemoryFor(uint64_t needed_bytes) {
   const auto megabytes = [](uint64_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20);
   };
-  throw Error(texts::kNotEnoughMemoryPrefix + megabytes(needed_bytes) +
-              texts::kNotEnoughMemoryMiddle + std::to_string(available >> 20) +
-              texts::kNotEnoughMemorySuffix);
+  throw Error(FormatText(
+      texts::kNotEnoughMemory,
+      {{"needed", megabytes(needed_bytes)}, {"available", std::to_string(available >> 20)}}));
 }
 
 }  // namespace orvantis

@@ -9,9 +9,9 @@
 namespace orvantis {
 
 std::string ProgramDataPath(const char* relative) {
-  const GlibString exe(g_file_read_link("/proc/self/exe", nullptr));
+  g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (!exe) return "";
-  const std::string exe_dir = TakeGlibString(g_path_get_dirname(exe.get()));
+  const std::string exe_dir = TakeGlibString(g_path_get_dirname(exe));
   for (const char* share : {"share", "../share"}) {
     const std::string path = BuildPath(BuildPath(exe_dir, share), relative);
     if (PathExists(path)) return TakeGlibString(g_canonicalize_filename(path.c_str(), nullptr));

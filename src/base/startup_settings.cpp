@@ -5,6 +5,7 @@
 #include "base/file_checks.h"
 #include "base/glib_string.h"
 #include "base/program_files.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -19,7 +20,7 @@ constexpr const char* kWidthKey = "Default";
 }  // namespace
 
 std::string WidthStatusText(std::string_view label) {
-  return std::string(texts::kStatusTextPrefix) + std::string(label) + texts::kStatusTextSuffix;
+  return FormatText(texts::kStatusText, {{"width", std::string(label)}});
 }
 
 StartupChoices ReadStartupChoices(const SettingsFile& settings,

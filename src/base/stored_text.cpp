@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/atomic_file.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -148,8 +149,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, ReadFailure* f
   if (fstat(fd, &info) != 0) return fail(errno, SystemReason(errno));
   if (S_ISDIR(info.st_mode)) return fail(EISDIR, SystemReason(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(EINVAL, texts::kNotARegularFile);
-  const std::string too_large = texts::kStoredFileTooLargePrefix + std::to_string(limit >> 20) +
-                                texts::kStoredFileTooLargeSuffix;
+  const std::string too_large =
+      FormatText(texts::kStoredFileTooLarge, {{"limit", std::to_string(limit >> 20)}});
   if (uint64_t(info.st_size) > limit) return fail(EFBIG, too_large);
 
   std::string bytes;

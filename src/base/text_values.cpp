@@ -1,5 +1,6 @@
 #include "base/text_values.h"
 
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -77,10 +78,7 @@ int32_t IntegerValueOr(std::string_view text, int32_t fallback) {
 }
 
 std::string NotAnIntegerMessage(std::string_view text) {
-  std::string message = "'";
-  message += text;
-  message += texts::kNotAnIntegerSuffix;
-  return message;
+  return FormatText(texts::kNotAnInteger, {{"value", std::string(text)}});
 }
 
 }  // namespace orvantis

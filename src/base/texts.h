@@ -1,8 +1,10 @@
 #pragma once
 
 // Every text the program shows, in one place, grouped by where it appears.
-// Composed messages are built from these parts where they are used. The
-// toolkit-style file messages stay in English, as the toolkit words them.
+// A message with values in it is written whole, with {name} placeholders
+// that FormatText (base/text_format.h) fills in; "{{" and "}}" are literal
+// braces. The toolkit-style file messages stay in English, as the toolkit
+// words them.
 
 namespace orvantis::texts {
 
@@ -34,11 +36,7 @@ inline constexpr const char* kCancelCaptureTooltip = "停止保存图片（Esc�
 
 // Main window: after a capture is saved, e.g. "已保存 page.bmp：1800 × 3000
 // 像素，用时 2.4 秒".
-inline constexpr const char* kSavedPrefix = "已保存 ";
-inline constexpr const char* kSavedSizePrefix = "：";
-inline constexpr const char* kSavedTimes = " × ";
-inline constexpr const char* kSavedTimePrefix = " 像素，用时 ";
-inline constexpr const char* kSavedSecondsSuffix = " 秒";
+inline constexpr const char* kSaved = "已保存 {file}：{width} × {height} 像素，用时 {seconds} 秒";
 
 // Main window: names read out by screen readers for controls without a
 // caption of their own.
@@ -51,9 +49,8 @@ inline constexpr const char* kPageViewName = "网页";
 inline constexpr const char* kBrowserAreaName = "浏览区域";
 inline constexpr const char* kCaptureProgressName = "保存图片进度";
 
-// Status text: prefix + width label + suffix.
-inline constexpr const char* kStatusTextPrefix = "当模拟屏幕宽度：";
-inline constexpr const char* kStatusTextSuffix = "像素";
+// Status text, with the width's label.
+inline constexpr const char* kStatusText = "当模拟屏幕宽度：{width}像素";
 
 // The page shown when a page cannot be loaded: title and headings, then the
 // reason, one of those below.
@@ -128,16 +125,15 @@ inline constexpr const char* kPageChangedDuringCapture =
     "截取过程中网页打开了另一个页面（跳转或刷新），截取已停止，没有保存图片";
 
 // Capture: measuring and planning the grid.
-inline constexpr const char* kMeasureFailedPrefix = "无法测量页面大小（页面 ";
-inline constexpr const char* kMeasureFailedVisible = "，可见区域 ";
+inline constexpr const char* kMeasureFailed =
+    "无法测量页面大小（页面 {page_width}×{page_height}，可见区域 {view_width}×{view_height}），"
+    "无法截取页面";
 inline constexpr const char* kViewTooSmall = "可见区域太小，无法分段截取页面";
 inline constexpr const char* kPictureTooLargeForMemory = "页面过大，内存不足，无法生成图片";
-// The memory check before drawing: prefix + needed MB + middle + available MB + suffix.
-inline constexpr const char* kNotEnoughMemoryPrefix = "内存不足，无法截取页面：需要约 ";
-inline constexpr const char* kNotEnoughMemoryMiddle = " MB，目前只有约 ";
-inline constexpr const char* kNotEnoughMemorySuffix = " MB 可用";
-inline constexpr const char* kBadScalePrefix = "显示比例无效（";
-inline constexpr const char* kCannotCaptureSuffix = "），无法截取页面";
+// The memory check before drawing.
+inline constexpr const char* kNotEnoughMemory =
+    "内存不足，无法截取页面：需要约 {needed} MB，目前只有约 {available} MB 可用";
+inline constexpr const char* kBadScale = "显示比例无效（{scale}），无法截取页面";
 
 // Image files.
 inline constexpr const char* kBadPictureSize = "图片尺寸无效：宽度和高度必须大于 0";
@@ -151,31 +147,27 @@ inline constexpr const char* kChoosePng = "，请选择 *.png";
 inline constexpr const char* kOrJpg = " 或 *.jpg";
 inline constexpr const char* kOrBmp = " 或 *.bmp";
 inline constexpr const char* kUnsupportedFormat = "不支持的图片格式";
-inline constexpr const char* kImageWriteFailedPrefix = "无法写入图片文件 \"";
-inline constexpr const char* kImageWriteFailedSuffix = "\"：";
+// The writer's reason follows.
+inline constexpr const char* kImageWriteFailed = "无法写入图片文件 \"{file}\"：";
 inline constexpr const char* kBmpWriteFailed = "BMP 数据写入失败：";
 inline constexpr const char* kJpegWriteFailed = "JPEG 数据写入失败：";
 inline constexpr const char* kJpegCompressFailed = "JPEG 压缩失败：";
 inline constexpr const char* kPngWriteFailed = "PNG 数据写入失败：";
 inline constexpr const char* kPngCompressFailed = "PNG 压缩失败：";
-// No room for a BMP file: needs + size + MB [+ has + free + MB].
-inline constexpr const char* kDiskFullNeeds = "磁盘空间不足：图片文件需要 ";
-inline constexpr const char* kDiskFullHas = "，磁盘上仅剩 ";
-inline constexpr const char* kMegabytes = " MB";
+// No room for a BMP file; the second when the free space is known.
+inline constexpr const char* kDiskFull = "磁盘空间不足：图片文件需要 {needed} MB";
+inline constexpr const char* kDiskFullWithFree =
+    "磁盘空间不足：图片文件需要 {needed} MB，磁盘上仅剩 {free} MB";
 
-// Loading a page (the capture command's reports): kLoadErrorTitle, the
-// address between these two, then the reason.
-inline constexpr const char* kPageLoadFailedOpen = " \"";
-inline constexpr const char* kPageLoadFailedClose = "\"：";
+// Loading a page (the capture command's reports): the address and the
+// reason, one of those below or of the load error page's.
+inline constexpr const char* kPageLoadFailed = "无法打开网页 \"{address}\"：{reason}";
 // The engine's own words after the reason.
-inline constexpr const char* kLoadFailureDetailOpen = "（";
-inline constexpr const char* kLoadFailureDetailClose = "）";
-inline constexpr const char* kHttpStatusPrefix = "服务器返回 HTTP ";
+inline constexpr const char* kLoadFailureWithDetail = "{reason}（{detail}）";
+inline constexpr const char* kHttpStatus = "服务器返回 HTTP {status} {phrase}";
 inline constexpr const char* kAddressRefusedByEngine = "网页引擎不允许打开这个地址";
-inline constexpr const char* kPageLoadTimedOutPrefix = "网页在 ";
-inline constexpr const char* kPageLoadTimedOutSuffix = " 毫秒内没有加载完成";
-inline constexpr const char* kWaitForTimedOutPrefix = "等待的条件在 ";
-inline constexpr const char* kWaitForTimedOutSuffix = " 毫秒内没有成立：";
+inline constexpr const char* kPageLoadTimedOut = "网页在 {ms} 毫秒内没有加载完成";
+inline constexpr const char* kWaitForTimedOut = "等待的条件在 {ms} 毫秒内没有成立：{condition}";
 
 // Program entry: --help and --version of the window program.
 inline constexpr const char* kWindowSummary =
@@ -230,11 +222,8 @@ inline constexpr const char* kCliArgCount = "N";
 
 // The capture command: usage errors (exit status 2) and the run.
 inline constexpr const char* kCliUsageHint = "（用 orvantis capture --help 查看用法）";
-inline constexpr const char* kCliBadNumberPrefix = "选项 ";
-inline constexpr const char* kCliBadNumberValue = " 的值无效：\"";
-inline constexpr const char* kCliBadNumberRange = "\"，应为 ";
-inline constexpr const char* kCliBadNumberTo = " 到 ";
-inline constexpr const char* kCliBadNumberSuffix = " 之间的整数";
+inline constexpr const char* kCliBadNumber =
+    "选项 {option} 的值无效：\"{value}\"，应为 {minimum} 到 {maximum} 之间的整数";
 inline constexpr const char* kCliBadFormat = "不支持的图片格式：";
 inline constexpr const char* kCliUnknownExtension =
     "无法从扩展名判断图片格式，请用 --format 指定：";
@@ -247,9 +236,9 @@ inline constexpr const char* kCliShardCountWithoutIndex =
     "给出 --shard-count 时需要环境变量 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliBadJobIndex = "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：";
 inline constexpr const char* kCliCannotReadList = "无法读取网址列表：";
-inline constexpr const char* kCliSameFileNamePrefix = "不同的图片会得到同一个文件名 \"";
-inline constexpr const char* kCliSameFileNameSuffix =
-    "\"，请在模板中加入 {host}{path}、{width} 或 {n}：";
+inline constexpr const char* kCliSameFileName =
+    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{host}}{{path}}、{{width}} 或 "
+    "{{n}}：{template}";
 inline constexpr const char* kCliOneToStandardOutput = "标准输出只能接收一张图片";
 inline constexpr const char* kCliDisplayFailed = "无法启动虚拟显示服务器 Xvfb：";
 inline constexpr const char* kCliDisplayNoAnswer = "虚拟显示服务器没有报告显示编号";
@@ -258,13 +247,12 @@ inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输�
 
 // Settings and history files, worded as the toolkit words its file errors.
 inline constexpr const char* kUnableToWriteTo = "Unable to write to ";
-inline constexpr const char* kCannotOpenFile = "Cannot open file \"";
-inline constexpr const char* kCannotCreateFile = "Cannot create file \"";
-inline constexpr const char* kFileErrorSeparator = "\". ";
-inline constexpr const char* kNotAnIntegerSuffix = "' is not a valid integer value";
+inline constexpr const char* kCannotOpenFile = "Cannot open file \"{file}\". {reason}";
+// The writer's reason follows.
+inline constexpr const char* kCannotCreateFile = "Cannot create file \"{file}\". ";
+inline constexpr const char* kNotAnInteger = "'{value}' is not a valid integer value";
 // Reasons a stored file is not read, after the messages above.
 inline constexpr const char* kNotARegularFile = "这不是普通文件，不能读取";
-inline constexpr const char* kStoredFileTooLargePrefix = "文件过大（超过 ";
-inline constexpr const char* kStoredFileTooLargeSuffix = " MB），不能读取";
+inline constexpr const char* kStoredFileTooLarge = "文件过大（超过 {limit} MB），不能读取";
 
 }  // namespace orvantis::texts

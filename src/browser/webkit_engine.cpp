@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/load_error_page.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "browser/engine_wait.h"
 #include "browser/load_failure.h"
@@ -171,9 +172,9 @@ void WebKitEngine::RaiseCommandStates() {
 
 void WebKitEngine::FailLoad(WebKitWebView* view, const char* address, const std::string& reason,
                             const std::string& detail) {
-  load_failure_ = reason;
-  if (!detail.empty())
-    load_failure_ += texts::kLoadFailureDetailOpen + detail + texts::kLoadFailureDetailClose;
+  load_failure_ = detail.empty() ? reason
+                                 : FormatText(texts::kLoadFailureWithDetail,
+                                              {{"reason", reason}, {"detail", detail}});
   if (error_pages_shown_) ShowLoadError(view, address, reason, detail);
 }
 
@@ -190,8 +191,8 @@ void WebKitEngine::NoteLoadFinished() {
   WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
   const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
   if (status >= 400) {
-    load_failure_ =
-        texts::kHttpStatusPrefix + std::to_string(status) + " " + soup_status_get_phrase(status);
+    load_failure_ = FormatText(texts::kHttpStatus, {{"status", std::to_string(status)},
+                                                    {"phrase", soup_status_get_phrase(status)}});
   }
 }
 

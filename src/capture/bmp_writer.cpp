@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/image_file.h"
 
@@ -92,12 +93,12 @@ std::string Megabytes(uint64_t bytes, bool round_up) {
 
 [[noreturn]] void FailNoRoom(int fd, uint64_t needed) {
   struct statvfs disk;
-  std::string text = texts::kDiskFullNeeds + Megabytes(needed, true) + texts::kMegabytes;
-  if (fstatvfs(fd, &disk) == 0) {
-    const uint64_t free_bytes = uint64_t(disk.f_bavail) * disk.f_frsize;
-    text += texts::kDiskFullHas + Megabytes(free_bytes, false) + texts::kMegabytes;
+  if (fstatvfs(fd, &disk) != 0) {
+    throw Error(FormatText(texts::kDiskFull, {{"needed", Megabytes(needed, true)}}));
   }
-  throw Error(text);
+  const uint64_t free_bytes = uint64_t(disk.f_bavail) * disk.f_frsize;
+  throw Error(FormatText(texts::kDiskFullWithFree, {{"needed", Megabytes(needed, true)},
+                                                    {"free", Megabytes(free_bytes, false)}}));
 }
 
 // Claims the disk space of the whole file at once, so a full disk is found

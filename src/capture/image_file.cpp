@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -31,7 +32,7 @@ std::string Advice(bool other_fits, const char* other) {
 class ImageFileSink final : public ImageSink {
  public:
   ImageFileSink(const std::string& path, ImageFormat format, int jpeg_quality)
-      : failure_prefix_(texts::kImageWriteFailedPrefix + path + texts::kImageWriteFailedSuffix),
+      : failure_prefix_(FormatText(texts::kImageWriteFailed, {{"file", path}})),
         file_(path, failure_prefix_) {
     Named([&] {
       switch (format) {

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/memory_budget.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/background_writer.h"
 #include "capture/capture_session.h"
@@ -40,10 +41,11 @@ void CheckMetrics(const PageMetrics& m) {
                         m.scrollbar_width < 0;
   if (negative || m.scroll_width == 0 || m.scroll_height == 0 || m.visible_width == 0 ||
       m.visible_height == 0) {
-    throw Error(texts::kMeasureFailedPrefix + std::to_string(m.scroll_width) + "×" +
-                std::to_string(m.scroll_height) + texts::kMeasureFailedVisible +
-                std::to_string(m.visible_width) + "×" + std::to_string(m.visible_height) +
-                texts::kCannotCaptureSuffix);
+    throw Error(
+        FormatText(texts::kMeasureFailed, {{"page_width", std::to_string(m.scroll_width)},
+                                           {"page_height", std::to_string(m.scroll_height)},
+                                           {"view_width", std::to_string(m.visible_width)},
+                                           {"view_height", std::to_string(m.visible_height)}}));
   }
 }
 
@@ -109,8 +111,7 @@ void DrawPageInto(Engine& engine, ImageSink& sink, const CaptureControl& control
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
   const int scale = engine.DeviceScale();
-  if (scale < 1)
-    throw Error(texts::kBadScalePrefix + std::to_string(scale) + texts::kCannotCaptureSuffix);
+  if (scale < 1) throw Error(FormatText(texts::kBadScale, {{"scale", std::to_string(scale)}}));
   const Grid grid = PlanGrid(metrics);
   const int width = ScaledSize(metrics.scroll_width, scale);
   const int height = ScaledSize(metrics.scroll_height, scale);

@@ -119,10 +119,10 @@ class Run {
     std::string temporary;
     if (picture.file.empty()) {
       temporary = TemporaryPicturePath();
-    } else if (gchar* folder = g_path_get_dirname(picture.file.c_str())) {
+    } else {
       // A template with folders makes them; a failure shows when writing.
+      g_autofree gchar* folder = g_path_get_dirname(picture.file.c_str());
       g_mkdir_with_parents(folder, 0777);
-      g_free(folder);
     }
     try {
       session.Capture(picture, next, temporary, report);

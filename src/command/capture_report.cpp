@@ -2,10 +2,12 @@
 
 #include <json-glib/json-glib.h>
 
+#include "base/glib_string.h"
+
 namespace orvantis {
 
 std::string ReportLine(const PictureReport& report) {
-  JsonBuilder* builder = json_builder_new();
+  g_autoptr(JsonBuilder) builder = json_builder_new();
   json_builder_begin_object(builder);
   const auto text = [builder](const char* name, const std::string& value) {
     json_builder_set_member_name(builder, name);
@@ -35,16 +37,10 @@ std::string ReportLine(const PictureReport& report) {
   }
   json_builder_end_object(builder);
 
-  JsonNode* root = json_builder_get_root(builder);
-  JsonGenerator* generator = json_generator_new();
+  g_autoptr(JsonNode) root = json_builder_get_root(builder);
+  g_autoptr(JsonGenerator) generator = json_generator_new();
   json_generator_set_root(generator, root);
-  gchar* data = json_generator_to_data(generator, nullptr);
-  std::string line = data;
-  g_free(data);
-  g_object_unref(generator);
-  json_node_unref(root);
-  g_object_unref(builder);
-  return line;
+  return TakeGlibString(json_generator_to_data(generator, nullptr));
 }
 
 }  // namespace orvantis

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "base/glib_string.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -32,6 +33,10 @@ GUri* ParsedUri(const std::string& address) {
   return g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
 }
 
+std::string AsciiLower(const std::string& text) {
+  return TakeGlibString(g_ascii_strdown(text.c_str(), -1));
+}
+
 }  // namespace
 
 void CheckOutputTemplate(const std::string& output) {
@@ -51,15 +56,11 @@ void CheckOutputTemplate(const std::string& output) {
 }
 
 std::string HostPart(const std::string& address) {
-  GUri* uri = ParsedUri(address);
+  g_autoptr(GUri) uri = ParsedUri(address);
   if (!uri) return Sanitised(address.substr(0, address.find(':')));
-  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  std::string host = AsciiLower(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
   const int port = g_uri_get_port(uri);
   const std::string scheme = g_uri_get_scheme(uri);
-  g_uri_unref(uri);
-  gchar* lower = g_ascii_strdown(host.c_str(), -1);
-  host = lower;
-  g_free(lower);
   if (host.empty()) return Sanitised(scheme);
   if (port > 0) host += "_" + std::to_string(port);
   std::string safe = Sanitised(host);
@@ -69,12 +70,11 @@ std::string HostPart(const std::string& address) {
 }
 
 std::string PathPart(const std::string& address) {
-  GUri* uri = ParsedUri(address);
+  g_autoptr(GUri) uri = ParsedUri(address);
   std::string path;
   if (uri) {
     path = g_uri_get_path(uri);
     if (const char* query = g_uri_get_query(uri)) path += std::string("?") + query;
-    g_uri_unref(uri);
   } else {
     const size_t colon = address.find(':');
     path = colon == std::string::npos ? address : address.substr(colon + 1);
@@ -83,9 +83,9 @@ std::string PathPart(const std::string& address) {
   std::string safe = Sanitised(path);
   while (!safe.empty() && safe.back() == '_') safe.pop_back();
   if (safe.size() > kLongestPath) {
-    gchar* hash = g_compute_checksum_for_string(G_CHECKSUM_SHA256, path.c_str(), -1);
-    safe = safe.substr(0, kLongestPath) + "-" + std::string(hash).substr(0, 12);
-    g_free(hash);
+    const std::string hash =
+        TakeGlibString(g_compute_checksum_for_string(G_CHECKSUM_SHA256, path.c_str(), -1));
+    safe = safe.substr(0, kLongestPath) + "-" + hash.substr(0, 12);
   }
   return safe;
 }
@@ -116,9 +116,7 @@ std::string OutputFileName(const std::string& output, const NameParts& parts) {
 }
 
 std::optional<ImageFormat> FormatNamed(const std::string& name) {
-  gchar* lower = g_ascii_strdown(name.c_str(), -1);
-  const std::string key = lower;
-  g_free(lower);
+  const std::string key = AsciiLower(name);
   if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
   if (key == "bmp") return ImageFormat::kBmp;
   if (key == "png") return ImageFormat::kPng;

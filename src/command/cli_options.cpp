@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 
+#include "base/glib_string.h"
+#include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/cli_names.h"
@@ -15,7 +16,9 @@ namespace orvantis {
 namespace {
 
 // The raw option values as GLib hands them over: strings, so that every
-// number is checked here and refused in the program's own words.
+// number is checked here and refused in the program's own words. The
+// parser writes into these members, so the destructor frees them (a member
+// cannot be g_autofree).
 struct RawOptions {
   gboolean help = FALSE;
   gboolean version = FALSE;
@@ -49,12 +52,8 @@ struct RawOptions {
   }
 };
 
-struct ContextDeleter {
-  void operator()(GOptionContext* context) const { g_option_context_free(context); }
-};
-using Context = std::unique_ptr<GOptionContext, ContextDeleter>;
-
-Context MakeContext(RawOptions& raw) {
+// A new context, for g_autoptr(GOptionContext).
+GOptionContext* MakeContext(RawOptions& raw) {
   using namespace texts;
   const GOptionEntry entries[] = {
       {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, kCliHelpHelp, nullptr},
@@ -80,13 +79,13 @@ Context MakeContext(RawOptions& raw) {
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  Context context(g_option_context_new(kCliParameters));
+  GOptionContext* context = g_option_context_new(kCliParameters);
   // The help option is ours, so that asking for help never ends the process
   // from inside the parser.
-  g_option_context_set_help_enabled(context.get(), FALSE);
-  g_option_context_set_summary(context.get(), kCliSummary);
-  g_option_context_set_description(context.get(), kCliDescription);
-  g_option_context_add_main_entries(context.get(), entries, nullptr);
+  g_option_context_set_help_enabled(context, FALSE);
+  g_option_context_set_summary(context, kCliSummary);
+  g_option_context_set_description(context, kCliDescription);
+  g_option_context_add_main_entries(context, entries, nullptr);
   return context;
 }
 
@@ -99,9 +98,10 @@ int NumberOption(const char* name, const gchar* text, int minimum, int maximum) 
     return (c >= '0' && c <= '9') || c == '-' || c == '+';
   });
   if (!decimal || !value || *value < minimum || *value > maximum) {
-    throw UsageError(std::string(texts::kCliBadNumberPrefix) + name + texts::kCliBadNumberValue +
-                     text + texts::kCliBadNumberRange + std::to_string(minimum) +
-                     texts::kCliBadNumberTo + std::to_string(maximum) + texts::kCliBadNumberSuffix);
+    throw UsageError(FormatText(texts::kCliBadNumber, {{"option", name},
+                                                       {"value", text},
+                                                       {"minimum", std::to_string(minimum)},
+                                                       {"maximum", std::to_string(maximum)}}));
   }
   return *value;
 }
@@ -131,17 +131,11 @@ ImageFormat ChooseFormat(const gchar* format_name, const std::string& output) {
 
 std::vector<int> ParseWidthList(const std::string& text) {
   std::vector<int> widths;
-  gchar** parts = g_strsplit(text.c_str(), ",", -1);
-  try {
-    for (gchar** part = parts; *part; ++part) {
-      const int width = NumberOption("--width", *part, kMinimumCaptureWidth, kMaximumCaptureWidth);
-      if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
-    }
-  } catch (...) {
-    g_strfreev(parts);
-    throw;
+  g_auto(GStrv) parts = g_strsplit(text.c_str(), ",", -1);
+  for (gchar** part = parts; *part; ++part) {
+    const int width = NumberOption("--width", *part, kMinimumCaptureWidth, kMaximumCaptureWidth);
+    if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
   }
-  g_strfreev(parts);
   if (widths.empty()) {
     NumberOption("--width", text.c_str(), kMinimumCaptureWidth, kMaximumCaptureWidth);
   }
@@ -161,26 +155,19 @@ Shard ParseShard(const std::string& text) {
 
 std::string CaptureHelpText() {
   RawOptions raw;
-  Context context = MakeContext(raw);
-  gchar* help = g_option_context_get_help(context.get(), TRUE, nullptr);
-  std::string text = help;
-  g_free(help);
-  return text;
+  g_autoptr(GOptionContext) context = MakeContext(raw);
+  return TakeGlibString(g_option_context_get_help(context, TRUE, nullptr));
 }
 
 CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index) {
   RawOptions raw;
-  Context context = MakeContext(raw);
+  g_autoptr(GOptionContext) context = MakeContext(raw);
   // The parser takes the arguments out of the array it is given; work on a copy.
-  gchar** args = g_new0(gchar*, argc + 1);
+  g_auto(GStrv) args = g_new0(gchar*, argc + 1);
   for (int i = 0; i < argc; ++i) args[i] = g_strdup(argv[i]);
-  GError* error = nullptr;
-  const gboolean parsed = g_option_context_parse_strv(context.get(), &args, &error);
-  g_strfreev(args);
-  if (!parsed) {
-    const std::string message = error ? error->message : "";
-    g_clear_error(&error);
-    throw UsageError(message);
+  g_autoptr(GError) error = nullptr;
+  if (!g_option_context_parse_strv(context, &args, &error)) {
+    throw UsageError(error ? error->message : "");
   }
 
   CaptureOptions options;

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "base/address.h"
-#include "base/glib_string.h"
+#include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/cli_names.h"
@@ -38,26 +38,22 @@ std::vector<AddressLine> ReadAddressList(const std::string& path) {
   }
   // Read whole, not through ReadFileBytes: a list may come from a pipe
   // (-i <(...)), which is no regular file.
-  gchar* contents = nullptr;
+  g_autofree gchar* contents = nullptr;
   gsize length = 0;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-    const std::string reason = error ? error->message : "";
-    g_clear_error(&error);
-    throw UsageError(texts::kCliCannotReadList + reason);
+    throw UsageError(texts::kCliCannotReadList + std::string(error ? error->message : ""));
   }
-  const GlibString held(contents);
-  return ParseAddressLines(std::string_view(held.get(), length));
+  return ParseAddressLines(std::string_view(contents, length));
 }
 
 int ShareOf(const std::string& address, int width, int count) {
   const std::string key = address + "\n" + std::to_string(width);
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(checksum, reinterpret_cast<const guchar*>(key.data()), gssize(key.size()));
   guint8 digest[32];
   gsize length = sizeof digest;
   g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
   uint64_t number = 0;
   for (int i = 0; i < 8; ++i) number = number << 8 | digest[i];
   return int(number % uint64_t(count)) + 1;
@@ -86,8 +82,8 @@ std::vector<PlannedPicture> PlanPictures(const CaptureOptions& options,
         // The same address twice in the list is one picture.
         if (!added && place->second == std::make_pair(address, width)) continue;
         if (!added) {
-          throw UsageError(texts::kCliSameFileNamePrefix + picture.file +
-                           texts::kCliSameFileNameSuffix + options.output);
+          throw UsageError(FormatText(texts::kCliSameFileName,
+                                      {{"file", picture.file}, {"template", options.output}}));
         }
       }
       if (ShareOf(given.text, width, options.shard.count) == options.shard.index) {

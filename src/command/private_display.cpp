@@ -47,27 +47,26 @@ std::string ReadDisplayNumber(int fd) {
 
 PrivateDisplay::PrivateDisplay(int width, int height) {
   int pipe_ends[2];
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_unix_open_pipe(pipe_ends, FD_CLOEXEC, &error)) {
-    const std::string reason = error->message;
-    g_clear_error(&error);
-    throw Error(texts::kCliDisplayFailed + reason);
+    throw Error(texts::kCliDisplayFailed + std::string(error->message));
   }
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-  g_subprocess_launcher_take_fd(launcher, pipe_ends[1], kDisplayFd);
-  g_subprocess_launcher_set_child_setup(launcher, EndWithParent, nullptr, nullptr);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string fd = std::to_string(kDisplayFd);
-  server_ =
-      g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", fd.c_str(), "-screen",
-                                  "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
-  g_object_unref(launcher);  // closes our copy of the write end
+  {
+    // The launcher goes at the end of this block, closing our copy of the
+    // write end, so the read below ends if the server does.
+    g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
+        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    g_subprocess_launcher_take_fd(launcher, pipe_ends[1], kDisplayFd);
+    g_subprocess_launcher_set_child_setup(launcher, EndWithParent, nullptr, nullptr);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(kDisplayFd);
+    server_ =
+        g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", fd.c_str(), "-screen",
+                                    "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
+  }
   if (!server_) {
     close(pipe_ends[0]);
-    const std::string reason = error ? error->message : "";
-    g_clear_error(&error);
-    throw Error(texts::kCliDisplayFailed + reason);
+    throw Error(texts::kCliDisplayFailed + std::string(error ? error->message : ""));
   }
   const std::string number = ReadDisplayNumber(pipe_ends[0]);
   close(pipe_ends[0]);
@@ -83,7 +82,7 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
 PrivateDisplay::~PrivateDisplay() {
   g_subprocess_send_signal(server_, SIGTERM);
   g_subprocess_wait(server_, nullptr, nullptr);
-  g_object_unref(server_);
+  g_clear_object(&server_);
 }
 
 }  // namespace orvantis

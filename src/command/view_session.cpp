@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "base/error.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "base/view_size.h"
 #include "capture/page_capture.h"
@@ -93,13 +94,14 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
   const bool loaded =
       RunLoopUntil([this] { return load_finished_; },
                    int(std::max(kLeastWaitMs, options_.timeout_ms - waited_ms)), check_stop);
-  const std::string prefix = texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address_) +
-                             texts::kPageLoadFailedClose;
+  const auto failed = [this](const std::string& reason) {
+    return Error(FormatText(texts::kPageLoadFailed, {{"address", address_}, {"reason", reason}}));
+  };
   if (!loaded) {
-    throw Error(prefix + texts::kPageLoadTimedOutPrefix + std::to_string(options_.timeout_ms) +
-                texts::kPageLoadTimedOutSuffix);
+    throw failed(
+        FormatText(texts::kPageLoadTimedOut, {{"ms", std::to_string(options_.timeout_ms)}}));
   }
-  if (!load_failure_.empty()) throw Error(prefix + load_failure_);
+  if (!load_failure_.empty()) throw failed(load_failure_);
 }
 
 ViewSession::ViewSession(const CaptureOptions& options,
@@ -136,8 +138,9 @@ void ViewSession::Settle(WebKitEngine& engine) {
     while (!engine.EvaluateTruth(options_.wait_for)) {
       CheckStop();
       if (g_get_monotonic_time() >= deadline) {
-        throw Error(texts::kWaitForTimedOutPrefix + std::to_string(options_.timeout_ms) +
-                    texts::kWaitForTimedOutSuffix + options_.wait_for);
+        throw Error(FormatText(
+            texts::kWaitForTimedOut,
+            {{"ms", std::to_string(options_.timeout_ms)}, {"condition", options_.wait_for}}));
       }
       RunLoopUntil([] { return false; }, kPollIntervalMs, [this] { CheckStop(); });
     }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "base/glib_string.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -16,10 +18,7 @@ constexpr int kBarWidth = 160;
 constexpr unsigned kSavedShownSeconds = 20;
 
 std::string BaseName(const std::string& path) {
-  gchar* base = g_path_get_basename(path.c_str());
-  std::string name = base;
-  g_free(base);
-  return name;
+  return TakeGlibString(g_path_get_basename(path.c_str()));
 }
 
 }  // namespace
@@ -63,11 +62,11 @@ void CaptureProgress::Update(int64_t done, int64_t planned) {
 
 void CaptureProgress::ShowSaved(const std::string& path, int64_t width, int64_t height,
                                 double seconds) {
-  gchar* time = g_strdup_printf("%.1f", seconds);
-  saved_.set_text(texts::kSavedPrefix + BaseName(path) + texts::kSavedSizePrefix +
-                  std::to_string(width) + texts::kSavedTimes + std::to_string(height) +
-                  texts::kSavedTimePrefix + time + texts::kSavedSecondsSuffix);
-  g_free(time);
+  g_autofree gchar* time = g_strdup_printf("%.1f", seconds);
+  saved_.set_text(FormatText(texts::kSaved, {{"file", BaseName(path)},
+                                             {"width", std::to_string(width)},
+                                             {"height", std::to_string(height)},
+                                             {"seconds", time}}));
   saved_.set_tooltip_text(path);
   set_visible_child(kSaved);
   clear_later_.disconnect();

@@ -46,12 +46,11 @@ void InsertAddress(GtkListStore* store, int position, const std::string& address
 // list, so the list's cells show the shortened column.
 void ShowShortenedColumn(Gtk::ComboBoxText& field) {
   GtkCellLayout* layout = GTK_CELL_LAYOUT(field.gobj());
-  GList* cells = gtk_cell_layout_get_cells(layout);
+  g_autoptr(GList) cells = gtk_cell_layout_get_cells(layout);
   for (GList* cell = cells; cell != nullptr; cell = cell->next) {
     gtk_cell_layout_set_attributes(layout, GTK_CELL_RENDERER(cell->data), "text", kShownColumn,
                                    nullptr);
   }
-  g_list_free(cells);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/image_file.h"
 #include "capture/page_capture.h"
@@ -231,12 +232,13 @@ TEST_F(CaptureCommand, AFailingAddressAmongGoodOnesFailsAloneAndTheRunExitsWithO
   }
   EXPECT_EQ(Member(reports[0], "picture_width"), "592");
   EXPECT_EQ(Member(reports[0], "picture_height"), "1500");
+  // The reason is left open, to be matched as the start of the message.
   const auto load_failed = [](const std::string& address) {
-    return texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address) +
-           texts::kPageLoadFailedClose;
+    return FormatText(texts::kPageLoadFailed, {{"address", address}, {"reason", ""}});
   };
   EXPECT_EQ(Member(reports[1], "error"),
-            load_failed(server_.Url("/missing.html")) + texts::kHttpStatusPrefix + "404 Not Found");
+            load_failed(server_.Url("/missing.html")) +
+                FormatText(texts::kHttpStatus, {{"status", "404"}, {"phrase", "Not Found"}}));
   // In the words of the window's error page, then the engine's own.
   EXPECT_EQ(Member(reports[2], "error").rfind(load_failed(refused) + texts::kLoadFailedRefused, 0),
             0u)
@@ -306,8 +308,7 @@ TEST_F(CaptureCommand, AFileThatCannotBeWrittenIsReportedInTheWindowsWords) {
   EXPECT_EQ(result.exit_status, 1);
   const auto reports = result.ReportsOn("out");
   ASSERT_EQ(reports.size(), 1u);
-  const std::string prefix = std::string(texts::kImageWriteFailedPrefix) + "blocked/400.bmp" +
-                             texts::kImageWriteFailedSuffix;
+  const std::string prefix = FormatText(texts::kImageWriteFailed, {{"file", "blocked/400.bmp"}});
   EXPECT_EQ(Member(reports[0], "error").rfind(prefix, 0), 0u) << Member(reports[0], "error");
 }
 
@@ -389,8 +390,8 @@ TEST_F(CaptureCommand, AConditionThatNeverHoldsFailsAfterTheTimeout) {
   EXPECT_EQ(result.exit_status, 1);
   const auto reports = result.ReportsOn("out");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(Member(reports[0], "error"), std::string(texts::kWaitForTimedOutPrefix) + "4000" +
-                                             texts::kWaitForTimedOutSuffix + "window.never");
+  EXPECT_EQ(Member(reports[0], "error"),
+            FormatText(texts::kWaitForTimedOut, {{"ms", "4000"}, {"condition", "window.never"}}));
   EXPECT_TRUE(out_.Entries().empty());
 }
 

@@ -121,6 +121,10 @@ TEST(CaptureOptionsTest, HelpAndVersionNeedNoAddress) {
 struct RefusedCase {
   const char* name;
   std::vector<const char*> words;
+  // The whole message, in the words users' scripts may match; for the
+  // parser's own messages, only the part they must name.
+  const char* message;
+  bool whole = true;
   const char* job_index = nullptr;
 };
 
@@ -128,46 +132,93 @@ void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedCommandLine : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedCommandLine, IsAUsageErrorWithAMessage) {
+TEST_P(RefusedCommandLine, IsAUsageErrorInItsOwnWords) {
+  const RefusedCase& test = GetParam();
   std::vector<std::string> args{"capture"};
-  for (const char* word : GetParam().words) args.push_back(word);
+  for (const char* word : test.words) args.push_back(word);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   try {
-    ParseCaptureOptions(int(argv.size()), argv.data(), GetParam().job_index);
+    ParseCaptureOptions(int(argv.size()), argv.data(), test.job_index);
     FAIL() << "accepted";
   } catch (const UsageError& error) {
-    EXPECT_STRNE(error.what(), "");
+    if (test.whole) {
+      EXPECT_EQ(std::string(error.what()), test.message);
+    } else {
+      EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos) << error.what();
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCommandLine,
-    ::testing::Values(RefusedCase{"NoAddress", {"-w", "375"}},
-                      RefusedCase{"UnknownOption", {"--colour", "red", "x"}},
-                      RefusedCase{"WidthTooSmall", {"-w", "19", "x"}},
-                      RefusedCase{"WidthTooLarge", {"-w", "10001", "x"}},
-                      RefusedCase{"WidthNotANumber", {"-w", "wide", "x"}},
-                      RefusedCase{"WidthHexadecimal", {"-w", "0x400", "x"}},
-                      RefusedCase{"WidthListWithAHole", {"-w", "375,,1024", "x"}},
-                      RefusedCase{"WidthListEmpty", {"-w", "", "x"}},
-                      RefusedCase{"HeightNotANumber", {"--height", "tall", "x"}},
-                      RefusedCase{"ScaleThree", {"--scale", "3", "x"}},
-                      RefusedCase{"QualityZero", {"--quality", "0", "x"}},
-                      RefusedCase{"QualityOver100", {"--quality", "101", "x"}},
-                      RefusedCase{"NegativeWait", {"--wait", "-1", "x"}},
-                      RefusedCase{"UnknownPlaceholder", {"-o", "{host}-{size}.png", "x"}},
-                      RefusedCase{"UnclosedPlaceholder", {"-o", "{host", "x"}},
-                      RefusedCase{"StrayClosingBrace", {"-o", "host}.png", "x"}},
-                      RefusedCase{"EmptyTemplate", {"-o", "", "x"}},
-                      RefusedCase{"UnknownExtension", {"-o", "{host}.gif", "x"}},
-                      RefusedCase{"UnknownFormat", {"--format", "gif", "x"}},
-                      RefusedCase{"ShardZero", {"--shard", "0/3", "x"}},
-                      RefusedCase{"ShardPastCount", {"--shard", "4/3", "x"}},
-                      RefusedCase{"ShardWithoutCount", {"--shard", "2", "x"}},
-                      RefusedCase{"ShardCountWithoutJobIndex", {"--shard-count", "3", "x"}},
-                      RefusedCase{"JobIndexPastCount", {"--shard-count", "3", "x"}, "3"},
-                      RefusedCase{"JobIndexNotANumber", {"--shard-count", "3", "x"}, "first"}),
+    ::testing::Values(
+        RefusedCase{"NoAddress", {"-w", "375"}, "没有要截取的网址"},
+        RefusedCase{"UnknownOption", {"--colour", "red", "x"}, "--colour", false},
+        RefusedCase{"WidthTooSmall",
+                    {"-w", "19", "x"},
+                    "选项 --width 的值无效：\"19\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{"WidthTooLarge",
+                    {"-w", "10001", "x"},
+                    "选项 --width 的值无效：\"10001\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{"WidthNotANumber",
+                    {"-w", "wide", "x"},
+                    "选项 --width 的值无效：\"wide\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{"WidthHexadecimal",
+                    {"-w", "0x400", "x"},
+                    "选项 --width 的值无效：\"0x400\"，应为 20 到 10000 之间的整数"},
+        // The empty part between the commas is named, not the whole list.
+        RefusedCase{"WidthListWithAHole",
+                    {"-w", "375,,1024", "x"},
+                    "选项 --width 的值无效：\"\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{"WidthListEmpty",
+                    {"-w", "", "x"},
+                    "选项 --width 的值无效：\"\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{"HeightNotANumber",
+                    {"--height", "tall", "x"},
+                    "选项 --height 的值无效：\"tall\"，应为 100 到 10000 之间的整数"},
+        RefusedCase{"ScaleThree",
+                    {"--scale", "3", "x"},
+                    "选项 --scale 的值无效：\"3\"，应为 1 到 2 之间的整数"},
+        RefusedCase{"QualityZero",
+                    {"--quality", "0", "x"},
+                    "选项 --quality 的值无效：\"0\"，应为 1 到 100 之间的整数"},
+        RefusedCase{"QualityOver100",
+                    {"--quality", "101", "x"},
+                    "选项 --quality 的值无效：\"101\"，应为 1 到 100 之间的整数"},
+        RefusedCase{"NegativeWait",
+                    {"--wait", "-1", "x"},
+                    "选项 --wait 的值无效：\"-1\"，应为 0 到 3600000 之间的整数"},
+        RefusedCase{"UnknownPlaceholder",
+                    {"-o", "{host}-{size}.png", "x"},
+                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：{host}-{size}.png"},
+        RefusedCase{"UnclosedPlaceholder",
+                    {"-o", "{host", "x"},
+                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：{host"},
+        RefusedCase{"StrayClosingBrace",
+                    {"-o", "host}.png", "x"},
+                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：host}.png"},
+        RefusedCase{"EmptyTemplate", {"-o", "", "x"}, "输出文件名模板为空"},
+        RefusedCase{"UnknownExtension",
+                    {"-o", "{host}.gif", "x"},
+                    "无法从扩展名判断图片格式，请用 --format 指定：{host}.gif"},
+        RefusedCase{"UnknownFormat", {"--format", "gif", "x"}, "不支持的图片格式：gif"},
+        RefusedCase{"ShardZero", {"--shard", "0/3", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：0/3"},
+        RefusedCase{"ShardPastCount", {"--shard", "4/3", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：4/3"},
+        RefusedCase{"ShardWithoutCount", {"--shard", "2", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：2"},
+        RefusedCase{"ShardCountWithoutJobIndex",
+                    {"--shard-count", "3", "x"},
+                    "给出 --shard-count 时需要环境变量 JOB_COMPLETION_INDEX"},
+        RefusedCase{"JobIndexPastCount",
+                    {"--shard-count", "3", "x"},
+                    "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：3",
+                    true,
+                    "3"},
+        RefusedCase{"JobIndexNotANumber",
+                    {"--shard-count", "3", "x"},
+                    "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：first",
+                    true,
+                    "first"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
