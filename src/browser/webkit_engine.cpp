@@ -251,25 +251,33 @@ std::string WebKitEngine::LocationURL() {
 }
 
 JSCValue* WebKitEngine::Evaluate(const char* script, gssize length, const char* world,
-                                 const char* address) {
+                                 const char* address, GError** error) {
   PendingReply reply;
   webkit_web_view_evaluate_javascript(view_, script, length, world, address, reply.cancellable(),
                                       &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
-  g_autoptr(GError) error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
-  if (!value) ThrowFailure(texts::kScriptFailed, error);
-  return value;
+  return webkit_web_view_evaluate_javascript_finish(view_, result, error);
 }
 
 std::string WebKitEngine::EvaluateScript(const std::string& script) {
-  g_autoptr(JSCValue) value = Evaluate(script.c_str(), -1, nullptr, nullptr);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = Evaluate(script.c_str(), -1, nullptr, nullptr, &error);
+  if (!value) ThrowFailure(texts::kScriptFailed, error);
   g_autofree gchar* text = jsc_value_to_string(value);
   return text ? text : "";
 }
 
 bool WebKitEngine::EvaluateTruth(const std::string& expression) {
-  g_autoptr(JSCValue) value = Evaluate(expression.c_str(), -1, nullptr, nullptr);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = Evaluate(expression.c_str(), -1, nullptr, nullptr, &error);
+  // A value the engine cannot hand back (an element, a list of them, a
+  // function, a symbol) is an object or a symbol, and those count as true.
+  // (Two values are read wrongly: a BigInt, which comes back as false, and
+  // document.all, the one object that counts as false.)
+  if (!value &&
+      g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT))
+    return true;
+  if (!value) ThrowFailure(texts::kScriptFailed, error);
   return jsc_value_to_boolean(value);
 }
 
@@ -296,8 +304,10 @@ JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& argumen
   if (jsc_value_is_null(reply)) {
     // A new document starts with an empty world: the module goes in once
     // per document, not with every call.
-    g_object_unref(Evaluate(page_scripts::kCapture, sizeof page_scripts::kCapture - 1,
-                            kCaptureWorld, kCaptureModuleAddress));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) done = Evaluate(page_scripts::kCapture, sizeof page_scripts::kCapture - 1,
+                                        kCaptureWorld, kCaptureModuleAddress, &error);
+    if (!done) ThrowFailure(texts::kScriptFailed, error);
     g_clear_object(&reply);
     reply = CallCaptureOnce(name, arguments, timeout_ms);
   }

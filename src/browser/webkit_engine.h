@@ -90,8 +90,10 @@ class WebKitEngine final : public Engine {
 
  private:
   // Runs `script` in the script world `world` (nullptr: the page's own),
-  // `address` naming it in the engine's messages; returns its value.
-  JSCValue* Evaluate(const char* script, gssize length, const char* world, const char* address);
+  // `address` naming it in the engine's messages; returns its value, or
+  // nullptr with `error` set.
+  JSCValue* Evaluate(const char* script, gssize length, const char* world, const char* address,
+                     GError** error);
   // Calls the function `name` of the capture module (scripts/capture.js) in
   // the capture's script world with `arguments` (a JSON array), installing
   // the module first in a document that has none; returns its result once

@@ -123,6 +123,7 @@ TEST(EngineMeasurement, HidesBySelectorsAndTellsTheTruthOfAnyValue) {
       {"[]", true},
       {"undefined", false},
       {"var n = 2; n > 1", true},
+      {"Symbol()", true},
   };
   for (const auto& condition : conditions) {
     SCOPED_TRACE(condition.expression);
