@@ -9,6 +9,7 @@
 #include "app/cli_names.h"
 #include "base/text_values.h"
 #include "base/texts.h"
+#include "capture/image_formats.h"
 
 namespace orvantis {
 
@@ -157,28 +158,6 @@ Shard ParseShard(const std::string& text) {
     throw UsageError(texts::kCliBadShard + text);
   }
   return {*index, *count};
-}
-
-std::optional<ImageFormat> FormatNamed(const std::string& name) {
-  gchar* lower = g_ascii_strdown(name.c_str(), -1);
-  const std::string key = lower;
-  g_free(lower);
-  if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
-  if (key == "bmp") return ImageFormat::kBmp;
-  if (key == "png") return ImageFormat::kPng;
-  return std::nullopt;
-}
-
-const char* FormatExtension(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kBmp:
-      return "bmp";
-    case ImageFormat::kJpeg:
-      return "jpg";
-    case ImageFormat::kPng:
-      return "png";
-  }
-  return "";
 }
 
 std::string CaptureHelpText() {

@@ -75,11 +75,4 @@ std::vector<int> ParseWidthList(const std::string& text);
 // "I/N" with 1 <= I <= N. Throws UsageError.
 Shard ParseShard(const std::string& text);
 
-// The format named by --format or by a file name's extension ("png",
-// "jpg", "jpeg", "bmp", any case), or nullopt.
-std::optional<ImageFormat> FormatNamed(const std::string& name);
-
-// The extension {ext} stands for.
-const char* FormatExtension(ImageFormat format);
-
 }  // namespace orvantis

@@ -30,10 +30,6 @@ namespace orvantis {
 
 class TForm3;
 
-// The browser area's frames take this many pixels of the simulated width:
-// the web view is that much narrower than the width chosen.
-inline constexpr int kBrowserAreaFrames = 8;
-
 // A label that always takes exactly 16 pixels of height, whatever its font,
 // and asks for no width, so it never widens the browser area: the
 // screen-centre marker below the page.
