@@ -194,8 +194,9 @@ struct Result {
 bool ShowPage(orvantis::testing::RunningForm& running, const std::string& page_file) {
   WebKitEngine& engine = running->engine();
   running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
-  orvantis::testing::RunUntil(
-      [&] { return engine.widget().get_allocated_width() == ViewWidthFor(kSimulatedWidth); });
+  orvantis::testing::RunUntil([&] {
+    return engine.widget().get_allocated_width() == orvantis::ViewWidthFor(kSimulatedWidth);
+  });
   engine.Navigate(orvantis::testing::FileUri(page_file));
   if (!running.WaitForLoad(600000)) return false;
   engine.DrawVisible();
