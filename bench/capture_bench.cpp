@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/view_size.h"
 #include "browser/engine_wait.h"
 #include "browser/forwarding_engine.h"
 #include "browser/snapshot_pixels.h"
@@ -193,8 +194,9 @@ struct Result {
 bool ShowPage(orvantis::testing::RunningForm& running, const std::string& page_file) {
   WebKitEngine& engine = running->engine();
   running->ApplySimulatedWidth(kSimulatedWidth, std::to_string(kSimulatedWidth));
-  orvantis::testing::RunUntil(
-      [&] { return engine.widget().get_allocated_width() == kSimulatedWidth - 8; });
+  orvantis::testing::RunUntil([&] {
+    return engine.widget().get_allocated_width() == orvantis::ViewWidthFor(kSimulatedWidth);
+  });
   engine.Navigate(orvantis::testing::FileUri(page_file));
   if (!running.WaitForLoad(600000)) return false;
   engine.DrawVisible();
@@ -204,7 +206,7 @@ bool ShowPage(orvantis::testing::RunningForm& running, const std::string& page_f
 // Prints the result as one line the parent reads back.
 int RunOne(int argc, char** argv) {
   const std::string page_file = argv[2];
-  const ImageFormat format = ImageFormat(std::atoi(argv[3]));
+  const ImageFormat format = orvantis::FormatNamed(argv[3]).value_or(ImageFormat::kPng);
   const std::string out_file = argv[4];
   Gtk::Main kit(argc, argv);
   orvantis::EnableWebProcessSandbox();
@@ -316,7 +318,7 @@ int RunDrawCost(int argc, char** argv) {
 
 Result RunInChild(const std::string& self, const std::string& page_file, ImageFormat format,
                   const std::string& out_file) {
-  const std::string format_text = std::to_string(int(format));
+  const std::string format_text = orvantis::FormatInfo(format).name;
   std::vector<const char*> args = {self.c_str(),        "--one",          page_file.c_str(),
                                    format_text.c_str(), out_file.c_str(), nullptr};
   gchar* out = nullptr;

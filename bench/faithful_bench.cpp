@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/view_size.h"
 #include "browser/forwarding_engine.h"
 #include "browser/webkit_engine.h"
 #include "capture/page_capture.h"
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
   try {
     for (int width : {1024, 1400}) {
       running->ApplySimulatedWidth(width, std::to_string(width));
-      RunUntil([&] { return engine.widget().get_allocated_width() == width - 8; });
+      RunUntil(
+          [&] { return engine.widget().get_allocated_width() == orvantis::ViewWidthFor(width); });
       const std::string file = pages.File("static.html");
       WriteBytes(file, BandPageHtml({1800, 20000, true}));
       running.Load(FileUri(file));

@@ -1,7 +1,7 @@
 #pragma once
 
-// An Engine without a browser, for tests that need a page to scroll, measure
-// and draw. The page is a synthetic pattern whose every device pixel has a
+// A CaptureEngine without a browser, for tests that need a page to scroll,
+// measure and draw. The page is a synthetic pattern whose every device pixel has a
 // colour derived from its page coordinates (ColourAt), so a test can tell
 // exactly where any pixel of a joined picture came from.
 
@@ -12,7 +12,7 @@
 
 #include "base/bitmap24.h"
 #include "base/error.h"
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 
 namespace orvantis::testing {
 
@@ -49,7 +49,7 @@ inline void SetPixel(Bitmap24& image, int x, int y, Bgr colour) {
 inline constexpr Bgr kFrameColour{0x80, 0x80, 0x80};
 inline constexpr Bgr kScrollbarColour{0x30, 0xC0, 0x30};
 
-class FakeEngine : public Engine {
+class FakeEngine : public CaptureEngine {
  public:
   struct Options {
     // The page's own size in CSS pixels.
@@ -80,8 +80,6 @@ class FakeEngine : public Engine {
     bool fail_measure = false;
     // DrawVisible() throws Error from this draw on (1 = the first); 0 never.
     int fail_draw_from = 0;
-    // Whether HasHtmlDocument() says yes.
-    bool html_document = true;
     // What FindScrollAreas() reports, and the page's height once an area is
     // unrolled (UnrollScrollArea); 0 leaves the height as it is.
     std::vector<ScrollArea> scroll_areas;
@@ -103,8 +101,6 @@ class FakeEngine : public Engine {
   int draw_count() const { return int(draws_.size()); }
   // Where each DrawVisible() was drawn, in order.
   const std::vector<ScrollPosition>& draws() const { return draws_; }
-  const std::vector<std::string>& visited() const { return visited_; }
-  int refresh_count() const { return refresh_count_; }
   // Whether a capture holds the page (SetCapturing).
   bool capturing() const { return capturing_; }
   // Every position a ScrollTo reached, in order.
@@ -132,31 +128,7 @@ class FakeEngine : public Engine {
             std::max(0, ScrollHeight() - ClientHeight())};
   }
 
-  // -- Engine.
-  void Navigate(const std::string& address) override {
-    visited_.resize(size_t(current_ + 1));
-    visited_.push_back(address);
-    current_ = int(visited_.size()) - 1;
-    FinishLoad();
-  }
-  void GoBack() override {
-    if (current_ > 0) --current_;
-    FinishLoad();
-  }
-  void GoForward() override {
-    if (current_ + 1 < int(visited_.size())) ++current_;
-    FinishLoad();
-  }
-  void Refresh() override {
-    ++refresh_count_;
-    FinishLoad();
-  }
-  void Stop() override {}  // loads finish at once
-  std::string LocationURL() override {
-    return current_ >= 0 ? visited_[size_t(current_)] : std::string();
-  }
-  bool HasHtmlDocument() override { return options_.html_document; }
-
+  // -- CaptureEngine.
   PageMetrics Measure() override {
     ++measure_count_;
     if (options_.fail_measure) throw Error("测量页面失败（测试）");
@@ -272,26 +244,15 @@ class FakeEngine : public Engine {
     return bars;
   }
 
-  void FinishLoad() {
-    if (on_command_state_change) {
-      on_command_state_change(kCommandNavigateBack, current_ > 0);
-      on_command_state_change(kCommandNavigateForward, current_ + 1 < int(visited_.size()));
-    }
-    if (on_load_finished) on_load_finished();
-  }
-
   Options options_;
   ScrollPosition position_;
   int scroll_count_ = 0;
   int measure_count_ = 0;
-  int refresh_count_ = 0;
   std::vector<ScrollPosition> draws_;
   std::vector<std::string> calls_;
   bool watching_ = false;
   bool capturing_ = false;
   std::vector<ScrollPosition> scrolls_;
-  std::vector<std::string> visited_;
-  int current_ = -1;
 };
 
 }  // namespace orvantis::testing

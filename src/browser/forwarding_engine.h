@@ -1,27 +1,19 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 
 namespace orvantis {
 
-// An engine that passes every call to the engine underneath, for wrappers
-// that change or watch a few calls and override only those. Every call of
-// the interface is passed on here, so a wrapper never drops one that is
-// added later.
-class ForwardingEngine : public Engine {
+// A capture engine that passes every call to the one underneath, for
+// wrappers that change or watch a few calls of a capture and override only
+// those. Every call of the interface is passed on here, so a wrapper never
+// drops one that is added later.
+class ForwardingEngine : public CaptureEngine {
  public:
-  explicit ForwardingEngine(Engine& inner) : inner_(inner) {}
+  explicit ForwardingEngine(CaptureEngine& inner) : inner_(inner) {}
 
-  void Navigate(const std::string& address) override { inner_.Navigate(address); }
-  void GoBack() override { inner_.GoBack(); }
-  void GoForward() override { inner_.GoForward(); }
-  void Refresh() override { inner_.Refresh(); }
-  void Stop() override { inner_.Stop(); }
-  std::string LocationURL() override { return inner_.LocationURL(); }
-  bool HasHtmlDocument() override { return inner_.HasHtmlDocument(); }
   PageMetrics Measure() override { return inner_.Measure(); }
   ScrollPosition ScrollTo(int left, int top) override { return inner_.ScrollTo(left, top); }
   int DeviceScale() override { return inner_.DeviceScale(); }
@@ -39,7 +31,7 @@ class ForwardingEngine : public Engine {
   void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }
 
  protected:
-  Engine& inner_;
+  CaptureEngine& inner_;
 };
 
 }  // namespace orvantis

@@ -7,7 +7,8 @@ namespace orvantis {
 void CaptureSession::UnrollScrollArea() {
   engine_.ScrollTo(0, 0);
   const int area = ChooseScrollArea(engine_.Measure(), engine_.FindScrollAreas());
-  if (area >= 0) engine_.UnrollScrollArea(area);
+  unrolled_ = area >= 0;
+  if (unrolled_) engine_.UnrollScrollArea(area);
 }
 
 void CaptureSession::SettleAndHold(const std::function<void()>& check_stop,
@@ -35,6 +36,7 @@ bool CaptureSession::PrepareWatched(const std::function<void()>& check_stop,
 
 void CaptureSession::StartOver() {
   engine_.RestoreAfterCapture();
+  unrolled_ = false;
   engine_.ScrollTo(0, 0);
 }
 
@@ -47,9 +49,9 @@ CaptureSession::~CaptureSession() {
   // they never see the last tile's position; then everything as it was. A
   // failure here (a dead web process) must not hide the capture's own
   // outcome, which is already on its way to the caller.
-  for (const auto& step :
-       {+[](Engine& e) { e.ScrollTo(0, 0); }, +[](Engine& e) { e.RestoreAfterCapture(); },
-        +[](Engine& e) { e.ScrollTo(0, 0); }}) {
+  for (const auto& step : {+[](CaptureEngine& e) { e.ScrollTo(0, 0); },
+                           +[](CaptureEngine& e) { e.RestoreAfterCapture(); },
+                           +[](CaptureEngine& e) { e.ScrollTo(0, 0); }}) {
     try {
       step(engine_);
     } catch (...) {

@@ -13,14 +13,6 @@ namespace orvantis {
 
 namespace {
 
-constexpr uint64_t kBmpMaxFileSize = 0xFFFFFFFFu;  // the header's 32-bit size field
-
-bool FitsBmp(int width, int height) {
-  return 54 + uint64_t(Bitmap24::StrideFor(width)) * uint64_t(height) <= kBmpMaxFileSize;
-}
-
-bool FitsJpeg(int width, int height) { return width <= kJpegMaxSide && height <= kJpegMaxSide; }
-
 // PNG holds every picture an int can describe, so there is always a format
 // to point to; the one given second is the other that would also work.
 std::string Advice(bool other_fits, const char* other) {
@@ -81,17 +73,19 @@ class ImageFileSink final : public ImageSink {
 
 void CheckImageSize(int width, int height, ImageFormat format) {
   if (width <= 0 || height <= 0) throw Error(texts::kBadPictureSize);
+  if (FormatHolds(format, width, height)) return;
+  const auto holds = [width, height](ImageFormat other) {
+    return FormatHolds(other, width, height);
+  };
   switch (format) {
     case ImageFormat::kBmp:
-      if (FitsBmp(width, height)) return;
-      throw Error(texts::kBmpTooLarge + Advice(FitsJpeg(width, height), texts::kOrJpg));
+      throw Error(texts::kBmpTooLarge + Advice(holds(ImageFormat::kJpeg), texts::kOrJpg));
     case ImageFormat::kJpeg: {
-      if (FitsJpeg(width, height)) return;
       const char* side = height > kJpegMaxSide ? texts::kPageTooLong : texts::kPageTooWide;
-      throw Error(side + (texts::kJpegSideLimit + Advice(FitsBmp(width, height), texts::kOrBmp)));
+      throw Error(side + (texts::kJpegSideLimit + Advice(holds(ImageFormat::kBmp), texts::kOrBmp)));
     }
     case ImageFormat::kPng:
-      return;  // every positive int size is within the format's 2^31 - 1
+      break;  // every positive int size is within the format's 2^31 - 1
   }
   throw Error(texts::kUnsupportedFormat);
 }

@@ -1,23 +1,20 @@
 #pragma once
 
-#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "base/bitmap24.h"
+#include "capture/image_formats.h"
 #include "capture/image_sink.h"
 
 namespace orvantis {
 
-enum class ImageFormat { kBmp = 1, kJpeg = 2, kPng = 3 };  // the save dialog's filter index
-
 inline constexpr int kJpegQuality = 90;
-inline constexpr int kJpegMaxSide = 65500;   // libjpeg's limit per side
-inline constexpr int kPngMaxSide = INT_MAX;  // 2^31 - 1, the format's own limit
 
 // Throws Error with a Chinese text when a picture of this size cannot be
-// stored in `format` (a BMP over 4 GB, a JPEG side over kJpegMaxSide), so a
+// stored in `format` (FormatHolds: a BMP over 4 GB, a JPEG side over
+// kJpegMaxSide), so a
 // caller can refuse before any file is created. The text points to the
 // formats that would hold it.
 void CheckImageSize(int width, int height, ImageFormat format);

@@ -6,7 +6,7 @@
 
 #include "base/bitmap24.h"
 #include "base/error.h"
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 #include "capture/capture_session.h"
 #include "capture/image_file.h"
 #include "capture/image_sink.h"
@@ -30,6 +30,25 @@ struct CaptureControl {
   std::function<void()> check_stop;
   // Discarded only when the caller loads another page straight after.
   PageAfterCapture page_after = PageAfterCapture::kRestored;
+};
+
+// What a capture drew and wrote.
+struct CaptureResult {
+  // The picture's size in device pixels, as the sink was begun with: the
+  // page as drawn (an inner scroll area unrolled, lazy content loaded), which
+  // may be larger than it was when first shown.
+  int width = 0;
+  int height = 0;
+  // Tiles drawn into that picture.
+  int64_t tiles = 0;
+  // Whether an inner scroll area was laid out at its whole height.
+  bool unrolled = false;
+  // Whether a settle pass ran before the drawing (else the page looked
+  // still and was drawn at once while watched).
+  bool settled = false;
+  // Whether a page that looked still changed itself while drawn, so it was
+  // settled and drawn again.
+  bool redrawn = false;
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view
@@ -57,7 +76,8 @@ struct CaptureControl {
 // what drawing holds at once does not fit in the memory the process can
 // actually get (checked before the sink begins, CheckMemoryFor), the engine
 // or the sink fails; CaptureCancelled when stopped on request.
-void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& control = {});
+CaptureResult CapturePageInto(CaptureEngine& engine, ImageSink& sink,
+                              const CaptureControl& control = {});
 
 // The memory a capture of a page measured as `metrics` at device `scale`
 // holds at once besides the program itself: the bands in the writer's hands,
@@ -67,17 +87,18 @@ void CapturePageInto(Engine& engine, ImageSink& sink, const CaptureControl& cont
 // draws anything.
 uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale);
 
-// CapturePageInto a picture in memory. Also throws Error when the picture
-// does not fit in the memory the process can get (checked before drawing).
-Bitmap24 CapturePage(Engine& engine, const CaptureControl& control = {});
+// CapturePageInto a picture in memory, whose size is the picture's. Also throws Error when the
+// picture does not fit in the memory the process can get (checked before drawing).
+Bitmap24 CapturePage(CaptureEngine& engine, const CaptureControl& control = {});
 
 // Captures the shown page into a file at `path` in `format` (OpenImageFile).
 // A page the format cannot hold is refused before any tile is drawn and
 // before any file exists; a BMP also when the disk has no room for it. As
 // CapturePageInto, it ends with the page shown from its top edge, also when
 // refused (unless discarded). Throws Error as CapturePageInto does; `path` is then as it was.
-// `jpeg_quality` (1 to 100) applies to JPEG only.
-void CapturePageToFile(Engine& engine, const std::string& path, ImageFormat format,
-                       const CaptureControl& control = {}, int jpeg_quality = kJpegQuality);
+// `jpeg_quality` (1 to 100) applies to JPEG only. Returns what was written.
+CaptureResult CapturePageToFile(CaptureEngine& engine, const std::string& path, ImageFormat format,
+                                const CaptureControl& control = {},
+                                int jpeg_quality = kJpegQuality);
 
 }  // namespace orvantis

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 
 namespace orvantis {
 
@@ -27,7 +27,8 @@ using SettleClock = std::function<std::chrono::steady_clock::time_point()>;
 // longer. Ends back at the top, after a frame there, so the page shows the
 // state a person sees at its top. `check_stop` (optional) runs at every
 // position and stops the pass by throwing. Throws Error as the engine does.
-void SettlePage(Engine& engine, const SettleLimits& limits, const std::function<void()>& check_stop,
+void SettlePage(CaptureEngine& engine, const SettleLimits& limits,
+                const std::function<void()>& check_stop,
                 const SettleClock& now = std::chrono::steady_clock::now);
 
 }  // namespace orvantis

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 
 namespace orvantis {
 

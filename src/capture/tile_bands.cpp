@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "browser/engine.h"
+#include "browser/capture_engine.h"
 
 namespace orvantis {
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "browser/forwarding_engine.h"
 
@@ -14,7 +12,7 @@ namespace orvantis {
 // the engine underneath.
 class HeightLimitedEngine final : public ForwardingEngine {
  public:
-  HeightLimitedEngine(Engine& engine, int max_height)
+  HeightLimitedEngine(CaptureEngine& engine, int max_height)
       : ForwardingEngine(engine), max_height_(max_height) {}
 
   PageMetrics Measure() override {

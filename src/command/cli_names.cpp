@@ -4,6 +4,7 @@
 
 #include "base/glib_string.h"
 #include "base/texts.h"
+#include "capture/image_formats.h"
 
 namespace orvantis {
 
@@ -107,7 +108,7 @@ std::string OutputFileName(const std::string& output, const NameParts& parts) {
     } else if (starts("{n}")) {
       name += std::to_string(parts.line);
     } else if (starts("{ext}")) {
-      name += FormatExtension(parts.format);
+      name += FormatInfo(parts.format).name;
     } else {
       name += output[at];
     }

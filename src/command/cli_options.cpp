@@ -9,6 +9,7 @@
 #include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
+#include "capture/image_formats.h"
 #include "command/cli_names.h"
 
 namespace orvantis {

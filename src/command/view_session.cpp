@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "base/error.h"
 #include "base/text_format.h"
 #include "base/texts.h"
@@ -59,8 +62,7 @@ PageView::~PageView() {
 }
 
 void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
-  // The window gives its web view the simulated width less the browser
-  // area's frames; the same view size gives the same picture.
+  // The window's view size for the width: the same view gives the same picture.
   const int view_width = ViewWidthFor(width);
   const int view_height = options_.height;
   engine_.widget().set_size_request(view_width, view_height);
@@ -168,17 +170,16 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     Settle(engine);
     CheckStop();
     HeightLimitedEngine limited(engine, options_.max_height > 0 ? options_.max_height : INT_MAX);
-    const PageMetrics size = limited.Measure();
-    const int scale = std::max(1, engine.DeviceScale());
     CaptureControl control;
     control.check_stop = check_stop;
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
-    CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,
-                      control, options_.quality);
+    const CaptureResult written =
+        CapturePageToFile(limited, output_path.empty() ? picture.file : output_path,
+                          options_.format, control, options_.quality);
     report.status = kStatusOk;
-    report.picture_width = size.scroll_width * scale;
-    report.picture_height = size.scroll_height * scale;
+    report.picture_width = written.width;
+    report.picture_height = written.height;
   } catch (const CaptureCancelled&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -225,19 +225,18 @@ void TForm1::BtnToPicClick() {
     }
   }
   const gint64 started = g_get_monotonic_time();
-  const PageMetrics page = WebBrowser1.Measure();
-  const int64_t scale = WebBrowser1.DeviceScale();
   CaptureControl control = CaptureProgress1.Control();
   control.check_stop = [this, cancel = std::move(control.check_stop)] {
     CheckCaptureStop();
     cancel();
   };
+  CaptureResult written;
   try {
-    CapturePageToFile(WebBrowser1, path, ImageFormat(SaveDialog1.filter_index()), control);
+    written = CapturePageToFile(WebBrowser1, path, SaveDialog1.format(), control);
   } catch (const CaptureCancelled&) {
     return;  // stopped on request: nothing to report, nothing saved
   }
-  CaptureProgress1.ShowSaved(path, page.scroll_width * scale, page.scroll_height * scale,
+  CaptureProgress1.ShowSaved(path, written.width, written.height,
                              double(g_get_monotonic_time() - started) / 1e6);
 }
 

@@ -4,10 +4,12 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
+#include <string>
 
 #include "base/program_files.h"
 #include "base/startup_settings.h"
 #include "base/texts.h"
+#include "base/view_size.h"
 #include "ui/main_window.h"
 
 namespace orvantis {
@@ -15,18 +17,23 @@ namespace orvantis {
 namespace {
 
 // The browser area's frames are fixed pixel sizes, so that the web view is
-// exactly the simulated width less 8 pixels and its height less 24: a 2-pixel
-// sunken frame around the area, two 1-pixel raised bevels around the view and
-// the 16-pixel marker below it.
-constexpr const char* kWindowCss = R"css(
-#ScrollBox1 { border: 2px inset #a0a0a0; padding: 0; margin: 0; }
-#Panel1 { border: 2px outset #e0e0e0; padding: 0; margin: 0; }
+// exactly ViewWidthFor(the simulated width) wide and its height less 24: a
+// sunken border around the area, a raised bevel around the view (both on
+// each side, base/view_size.h) and the 16-pixel marker below it.
+std::string WindowCss() {
+  const std::string border = std::to_string(kBrowserAreaBorder);
+  const std::string bevel = std::to_string(kViewBevel);
+  return "#ScrollBox1 { border: " + border +
+         "px inset #a0a0a0; padding: 0; margin: 0; }\n"
+         "#Panel1 { border: " +
+         bevel + "px outset #e0e0e0; padding: 0; margin: 0; }\n" + R"css(
 #Label1 { background-color: aqua; color: black; font-size: 11px; padding: 0; margin: 0; }
 #Panel2 { padding: 0 4px 4px 4px; }
 /* Drop-downs open as lists: the address list can hold any number of
    addresses, and a list builds no widget per address as a menu does. */
 combobox { -GtkComboBox-appears-as-list: true; }
 )css";
+}
 
 constexpr int kMarkerHeight = 16;
 constexpr int kDesignedWidth = 760;
@@ -47,7 +54,7 @@ void MarkerLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
 }
 
 MainWindowStyle::MainWindowStyle() : css_(Gtk::CssProvider::create()) {
-  css_->load_from_data(kWindowCss);
+  css_->load_from_data(WindowCss());
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <string>
 
 #include "base/glib_string.h"
 #include "base/texts.h"
@@ -10,18 +11,6 @@
 namespace orvantis {
 
 namespace {
-
-struct FilterEntry {
-  const char* shown;
-  const char* pattern;
-  const char* extension;
-};
-
-constexpr std::array<FilterEntry, 3> kFilters = {{
-    {"*.bmp", "*.bmp", ".bmp"},
-    {"*.jpg", "*.jpg", ".jpg"},
-    {"*.png", "*.png", ".png"},
-}};
 
 bool HasExtension(const std::string& path) {
   return TakeGlibString(g_path_get_basename(path.c_str())).find('.') != std::string::npos;
@@ -37,14 +26,14 @@ bool SaveDialog::Execute(Gtk::Window& owner) {
   dialog.set_do_overwrite_confirmation(false);
   dialog.set_local_only(true);
 
-  std::array<Glib::RefPtr<Gtk::FileFilter>, kFilters.size()> filters;
-  for (size_t i = 0; i < kFilters.size(); ++i) {
+  std::array<Glib::RefPtr<Gtk::FileFilter>, kImageFormats.size()> filters;
+  for (size_t i = 0; i < kImageFormats.size(); ++i) {
     filters[i] = Gtk::FileFilter::create();
-    filters[i]->set_name(kFilters[i].shown);
-    filters[i]->add_pattern(kFilters[i].pattern);
+    filters[i]->set_name(kImageFormats[i].dialog_pattern);
+    filters[i]->add_pattern(kImageFormats[i].dialog_pattern);
     dialog.add_filter(filters[i]);
   }
-  dialog.set_filter(filters[size_t(filter_index_ - 1)]);
+  dialog.set_filter(filters[filter_]);
 
   if (!file_name_.empty()) {
     dialog.set_current_folder(TakeGlibString(g_path_get_dirname(file_name_.c_str())));
@@ -58,12 +47,12 @@ bool SaveDialog::Execute(Gtk::Window& owner) {
   std::string chosen = dialog.get_filename();
   if (chosen.empty()) return false;
 
-  int index = filter_index_;
+  size_t index = filter_;
   for (size_t i = 0; i < filters.size(); ++i) {
-    if (dialog.get_filter() == filters[i]) index = int(i) + 1;
+    if (dialog.get_filter() == filters[i]) index = i;
   }
-  if (!HasExtension(chosen)) chosen += kFilters[size_t(index - 1)].extension;
-  filter_index_ = index;
+  if (!HasExtension(chosen)) chosen += std::string(".") + kImageFormats[index].name;
+  filter_ = index;
   file_name_ = chosen;
   return true;
 }

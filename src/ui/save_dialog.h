@@ -3,28 +3,32 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/window.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
+#include "capture/image_formats.h"
+
 namespace orvantis {
 
-// The save dialog of the capture: three filters, "*.bmp" (index 1), "*.jpg"
-// (index 2) and "*.png" (index 3), the ImageFormat values. One object lives for the whole run and
-// remembers the last chosen file name and filter, which the next opening proposes; a cancelled
-// dialog changes neither. Replacing an existing file is not asked about.
+// The save dialog of the capture: a filter for each format, in the order of
+// kImageFormats ("*.bmp", "*.jpg", "*.png"), the first chosen at first. One
+// object lives for the whole run and remembers the last chosen file name and
+// filter, which the next opening proposes; a cancelled dialog changes
+// neither. Replacing an existing file is not asked about.
 class SaveDialog {
  public:
   // Runs the dialog modally over `owner`; true when the user confirmed.
   bool Execute(Gtk::Window& owner);
 
-  // The chosen filter, counted from 1.
-  int filter_index() const { return filter_index_; }
+  // The format of the chosen filter.
+  ImageFormat format() const { return kImageFormats[filter_].format; }
   // The chosen file's full path. A name typed without an extension gets the
-  // chosen filter's extension.
+  // chosen format's extension.
   const std::string& file_name() const { return file_name_; }
 
  private:
-  int filter_index_ = 1;
+  size_t filter_ = 0;  // in kImageFormats
   std::string file_name_;
 };
 

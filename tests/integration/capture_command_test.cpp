@@ -12,6 +12,7 @@
 
 #include "base/text_format.h"
 #include "base/texts.h"
+#include "base/view_size.h"
 #include "capture/image_file.h"
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
@@ -109,8 +110,9 @@ TEST_P(SameAsWindow, SameBytesAsTheWindowsCaptureAtTheSameWidthAndHeight) {
     RunningForm running(config.path());
     running->ApplySimulatedWidth(kWidth, std::to_string(kWidth));
     ASSERT_TRUE(RunUntil([&] {
-      return running->engine().widget().get_allocated_width() == kWidth - 8 &&
-             running->engine().EvaluateScript("window.innerWidth") == std::to_string(kWidth - 8);
+      return running->engine().widget().get_allocated_width() == ViewWidthFor(kWidth) &&
+             running->engine().EvaluateScript("window.innerWidth") ==
+                 std::to_string(ViewWidthFor(kWidth));
     }));
     ASSERT_TRUE(running.Load(url));
     view_height = running->engine().widget().get_allocated_height();
@@ -134,7 +136,7 @@ TEST_P(SameAsWindow, SameBytesAsTheWindowsCaptureAtTheSameWidthAndHeight) {
   const auto reports = result.ReportsOn(c.to_standard_output ? "err" : "out");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(Member(reports[0], "status"), "ok");
-  EXPECT_EQ(Member(reports[0], "picture_width"), std::to_string(kWidth - 8));
+  EXPECT_EQ(Member(reports[0], "picture_width"), std::to_string(ViewWidthFor(kWidth)));
   if (c.format == ImageFormat::kPng) {
     // Same bytes could still both lack what only a composited view shows.
     const DecodedPng png = DecodePngBytes(command_bytes);
@@ -373,14 +375,90 @@ TEST_F(CaptureCommand, WaitsHidesRunsScriptsLimitsTheHeightAndDoublesThePixels) 
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string picture = ReadBytes(out_.File("s.bmp"));
   ASSERT_GT(picture.size(), 54u);
-  EXPECT_EQ(Le32(picture, 18), 800);   // (408 - 8) CSS pixels, doubled
-  EXPECT_EQ(Le32(picture, 22), 2000);  // the first 1000 CSS pixels, doubled
+  EXPECT_EQ(Le32(picture, 18), ViewWidthFor(408) * 2);  // the view's CSS pixels, doubled
+  EXPECT_EQ(Le32(picture, 22), 2000);                   // the first 1000 CSS pixels, doubled
   // The hidden banner shows the page behind it, which the script made black.
   EXPECT_EQ(BmpPixel(picture, 400, 100), (Rgb{0, 0, 0}));
   // The box the page turns blue once ready.
   EXPECT_EQ(BmpPixel(picture, 400, 1000), (Rgb{0, 0, 255}));
   EXPECT_EQ(BmpPixel(picture, 799, 1999), (Rgb{0, 0, 255}));
   EXPECT_EQ(server_.UserAgentOf("/settling.html"), "OrvantisProbe/7");
+}
+
+// -- The report of pages the capture makes larger than first measured.
+
+// Grows by a block each time it is scrolled to its bottom, four times.
+constexpr const char* kEndlessPage =
+    "<!doctype html><html><head><style>"
+    "body { margin: 0; }"
+    ".block { height: 1000px; background: rgb(200, 220, 240); border-bottom: 4px solid #000; }"
+    "</style></head><body><div class='block'></div><div class='block'></div><script>"
+    "var added = 0;"
+    "window.addEventListener('scroll', function () {"
+    " var s = document.scrollingElement;"
+    " if (added < 4 && s.scrollTop + s.clientHeight >= s.scrollHeight - 50) {"
+    "  var block = document.createElement('div'); block.className = 'block';"
+    "  document.body.appendChild(block); ++added; } });"
+    "</script></body></html>";
+
+// The document does not scroll; its content scrolls inside a box.
+constexpr const char* kInnerBoxPage =
+    "<!doctype html><html><head><style>"
+    "html, body { margin: 0; height: 100%; overflow: hidden; }"
+    "#box { height: 100%; overflow: auto; }"
+    "#content { height: 5000px; background: linear-gradient(rgb(255, 0, 0), rgb(0, 0, 255)); }"
+    "</style></head><body><div id='box'><div id='content'></div></div></body></html>";
+
+// Wider than the view, and wider still once scrolled to its bottom.
+constexpr const char* kWideningPage =
+    "<!doctype html><html><head><style>"
+    "body { margin: 0; }"
+    "div { width: 1500px; height: 1500px; background: linear-gradient(90deg, #f00, #00f); }"
+    "</style></head><body><div></div><script>"
+    "window.addEventListener('scroll', function () {"
+    " var s = document.scrollingElement;"
+    " if (s.scrollTop + s.clientHeight >= s.scrollHeight - 50)"
+    "  document.querySelector('div').style.width = '2500px'; });"
+    "</script></body></html>";
+
+int Be32(const std::string& bytes, size_t at) {
+  return int(uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+             uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3])));
+}
+
+TEST_F(CaptureCommand, TheReportGivesTheSizeOfTheWrittenPicture) {
+  struct Case {
+    const char* name;
+    const char* html;
+    // What the picture reaches at least, beyond the page as first measured.
+    int least_width;
+    int least_height;
+  };
+  const Case cases[] = {{"endless", kEndlessPage, 0, 3000},
+                        {"inner-box", kInnerBoxPage, 0, 5000},
+                        {"widening", kWideningPage, 2500, 0}};
+  std::vector<std::string> args = {"-w", "800", "--height", "600", "-o", "{n}.png"};
+  for (const Case& c : cases) {
+    server_.AddPage(std::string("/") + c.name + ".html", c.html);
+    args.push_back(server_.Url(std::string("/") + c.name + ".html"));
+  }
+  const CommandResult result = Capture(args);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), std::size(cases));
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(Member(reports[i], "status"), "ok");
+    const std::string picture = ReadBytes(out_.File(Member(reports[i], "file")));
+    ASSERT_GT(picture.size(), 24u);
+    ASSERT_EQ(picture.substr(12, 4), "IHDR");
+    const int width = Be32(picture, 16);
+    const int height = Be32(picture, 20);
+    EXPECT_EQ(Member(reports[i], "picture_width"), std::to_string(width));
+    EXPECT_EQ(Member(reports[i], "picture_height"), std::to_string(height));
+    EXPECT_GE(width, std::max(cases[i].least_width, ViewWidthFor(800)));
+    EXPECT_GE(height, cases[i].least_height);
+  }
 }
 
 TEST_F(CaptureCommand, AConditionThatNeverHoldsFailsAfterTheTimeout) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/view_size.h"
 #include "bmp_decode.h"
 #include "capture/image_file.h"
 #include "integration/band_page.h"
@@ -239,8 +240,9 @@ class Capture : public ::testing::Test {
   void SetWidth(int width) {
     form().ApplySimulatedWidth(width, std::to_string(width));
     ASSERT_TRUE(RunUntil([&] {
-      return form().engine().widget().get_allocated_width() == width - 8 &&
-             form().engine().EvaluateScript("window.innerWidth") == std::to_string(width - 8);
+      return form().engine().widget().get_allocated_width() == ViewWidthFor(width) &&
+             form().engine().EvaluateScript("window.innerWidth") ==
+                 std::to_string(ViewWidthFor(width));
     })) << "view did not take the width "
         << width;
   }
@@ -390,7 +392,7 @@ TEST_P(CaptureWidth, PictureIsAsWideAsTheLaidOutPage) {
   const int width = GetParam();
   SetWidth(width);
   Show({0, 1500, true});
-  // SetWidth has made the view width - 8 wide.
+  // SetWidth has given the view ViewWidthFor(width).
   const int page_width = ClientWidth();
   const Picture picture = DecodeBmp(CaptureTo("page.bmp", kBmpFilter));
   ASSERT_EQ(picture.width, page_width);
@@ -623,6 +625,27 @@ TEST_F(Capture, ProgressReachesTheEndAndTheSaveIsNamed) {
   EXPECT_EQ(saved.rfind(expected, 0), 0u) << saved;
   EXPECT_EQ(saved.substr(saved.size() - 4), " 秒") << saved;
   EXPECT_EQ(picture.height, 5000);
+}
+
+// The saved line gives the picture as written: here the content of a box
+// the capture lays out at its whole height, not the document around it.
+TEST_F(Capture, TheSavedLineGivesThePictureOfAPageScrollingInsideABox) {
+  SetWidth(1024);
+  const std::string file = pages_.File("box.html");
+  WriteBytes(file,
+             "<!doctype html><html><head><style>"
+             "html, body { margin: 0; height: 100%; overflow: hidden; }"
+             "#box { height: 100%; overflow: auto; }"
+             "#content { height: 4000px; background: linear-gradient(#f00, #00f); }"
+             "</style></head><body><div id='box'><div id='content'></div></div></body></html>");
+  form();
+  ASSERT_TRUE(running_->Load(FileUri(file)));
+  const Picture picture = DecodeBmp(CaptureTo("box.bmp", kBmpFilter));
+  EXPECT_EQ(picture.height, 4000);
+  const std::string expected = "已保存 box.bmp：" + std::to_string(picture.width) + " × " +
+                               std::to_string(picture.height) + " 像素，用时 ";
+  const std::string saved = form().CaptureProgress1.saved_text();
+  EXPECT_EQ(saved.rfind(expected, 0), 0u) << saved;
 }
 
 // -- Failures.

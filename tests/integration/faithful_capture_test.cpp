@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/view_size.h"
 #include "browser/webkit_engine.h"
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
@@ -150,8 +151,8 @@ class FaithfulCapture : public ::testing::Test {
   void SetWidth(int width) {
     form().ApplySimulatedWidth(width, std::to_string(width));
     ASSERT_TRUE(RunUntil([&] {
-      return engine().widget().get_allocated_width() == width - 8 &&
-             engine().EvaluateScript("window.innerWidth") == std::to_string(width - 8);
+      return engine().widget().get_allocated_width() == ViewWidthFor(width) &&
+             engine().EvaluateScript("window.innerWidth") == std::to_string(ViewWidthFor(width));
     })) << "view did not take the width "
         << width;
   }

@@ -10,6 +10,7 @@
 
 #include "base/startup_settings.h"
 #include "base/text_values.h"
+#include "base/view_size.h"
 #include "integration/gui_harness.h"
 #include "ui/width_dialog.h"
 
@@ -106,14 +107,14 @@ struct WidthWindow {
   ::testing::AssertionResult Reaches(int width) {
     const bool laid_out = RunUntil([&] {
       return form->ScrollBox1.get_allocated_width() == width &&
-             form->engine().widget().get_allocated_width() == width - 8;
+             form->engine().widget().get_allocated_width() == ViewWidthFor(width);
     });
     if (!laid_out) {
       return ::testing::AssertionFailure()
              << "browser area " << form->ScrollBox1.get_allocated_width() << ", view "
              << form->engine().widget().get_allocated_width() << ", wanted " << width;
     }
-    const std::string inner = std::to_string(width - 8);
+    const std::string inner = std::to_string(ViewWidthFor(width));
     std::string seen;
     // The new size reaches the web process a little later.
     if (!RunUntil(

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "capture/capture_grid.h"
 #include "capture/capture_session.h"
 #include "capture/page_capture.h"
 #include "capture/page_settle.h"
@@ -111,6 +114,39 @@ TEST(SettlePage, SeesEveryPartOfThePageAndEndsAtTheTopAfterAFrame) {
     EXPECT_EQ(engine.position(), (ScrollPosition{0, 0}));
     EXPECT_EQ(engine.calls().back(), "frame");
     EXPECT_EQ(engine.draw_count(), 0);
+  }
+}
+
+// The pass ends where the drawing's grid ends (LastScrollPosition), each
+// position once: a pass that guessed its end further on scrolled again at
+// the bottom of a page with a classic vertical bar only.
+TEST(SettlePage, ReachesTheDrawingsLastPositionOnce) {
+  struct Case {
+    const char* name;
+    Options options;
+  };
+  Options vertical_bar = Page(485, 2 * 385 + 400, 500, 400);  // the steps land on the end
+  vertical_bar.scrollbar_width = 15;
+  Options both_bars = Page(1200, 1000, 500, 400);
+  both_bars.scrollbar_width = 15;
+  const Case cases[] = {{"overlaid bars", Page(1900, 3000, 1024, 700)},
+                        {"classic vertical bar only", vertical_bar},
+                        {"classic bars both ways", both_bars}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEngine engine(c.options);
+    const ScrollPosition last = LastScrollPosition(engine.Measure());
+    SettlePage(engine, {}, nullptr);
+    std::vector<ScrollPosition> visited = engine.scrolls();
+    visited.pop_back();  // back to the top at the end
+    ScrollPosition furthest;
+    std::set<std::pair<int, int>> seen;
+    for (const ScrollPosition& at : visited) {
+      furthest = {std::max(furthest.left, at.left), std::max(furthest.top, at.top)};
+      EXPECT_TRUE(seen.insert({at.left, at.top}).second)
+          << "visited twice: " << at.left << "," << at.top;
+    }
+    EXPECT_EQ(furthest, last);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,24 @@ std::string MessageOf(auto&& action) {
 }
 
 // --- BMP ---
+
+TEST(ImageFormats, EachNameChoosesItsFormatInAnyCase) {
+  struct Case {
+    const char* name;
+    std::optional<ImageFormat> format;
+  };
+  const Case cases[] = {{"png", ImageFormat::kPng},  {"PNG", ImageFormat::kPng},
+                        {"jpg", ImageFormat::kJpeg}, {"JPEG", ImageFormat::kJpeg},
+                        {"Bmp", ImageFormat::kBmp},  {"gif", std::nullopt},
+                        {"jp", std::nullopt},        {"", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(FormatNamed(c.name), c.format) << c.name;
+  // A file gets the extension that reads back as its format.
+  for (const ImageFormatInfo& info : kImageFormats) {
+    EXPECT_EQ(FormatNamed(info.name), info.format) << info.name;
+    EXPECT_EQ(&FormatInfo(info.format), &info);
+  }
+  EXPECT_THROW(FormatInfo(ImageFormat(7)), Error);
+}
 
 TEST(WriteBmp, ThreeByTwoPictureIsByteExact) {
   Bitmap24 image(3, 2);

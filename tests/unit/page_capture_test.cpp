@@ -302,6 +302,54 @@ TEST(CapturePageToFile, RefusesAPageTooTallForJpegBeforeDrawing) {
   EXPECT_TRUE(out.Entries().empty());
 }
 
+// What CapturePageToFile returns is the file as written, also when the
+// page grew or was unrolled after it was first measured.
+TEST(CapturePageToFile, ReturnsTheSizeOfTheWrittenPicture) {
+  struct ResultCase {
+    const char* name;
+    Options options;
+    bool taller;  // than first measured
+    bool unrolled;
+    bool settled;
+    bool redrawn;
+  };
+  Options scaled = Page(300, 900, 200, 250);
+  scaled.device_scale = 2;
+  Options inner_area = Page(700, 500, 700, 500);
+  inner_area.scroll_areas = {ScrollArea{700 * 450, 3000, 400}};
+  inner_area.unrolled_height = 3000;
+  Options endless = Page(700, 2000, 700, 500);
+  endless.grow_by = 700;
+  Options still = Page(900, 1500, 700, 500);
+  still.still = true;
+  Options changing = still;
+  changing.changes_from_draw = 2;
+  const ResultCase cases[] = {{"device scale 2", scaled, false, false, true, false},
+                              {"inner scroll area", inner_area, true, true, true, false},
+                              {"grows when scrolled", endless, true, false, true, false},
+                              {"still page drawn at once", still, false, false, false, false},
+                              {"still page that changed", changing, false, false, true, true}};
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir out;
+    FakeEngine engine(c.options);
+    const CaptureResult result = CapturePageToFile(engine, out.File("x.bmp"), ImageFormat::kBmp);
+    const testing::DecodedBmp bmp = testing::DecodeBmpBytes(testing::ReadBytes(out.File("x.bmp")));
+    ASSERT_TRUE(bmp.ok);
+    EXPECT_EQ(result.width, bmp.width);
+    EXPECT_EQ(result.height, bmp.height);
+    EXPECT_EQ(result.width, c.options.page_width * c.options.device_scale);
+    EXPECT_EQ(result.height > c.options.page_height * c.options.device_scale, c.taller);
+    EXPECT_EQ(result.unrolled, c.unrolled);
+    EXPECT_EQ(result.settled, c.settled);
+    EXPECT_EQ(result.redrawn, c.redrawn);
+    if (!c.redrawn) {
+      EXPECT_EQ(result.tiles, engine.draw_count());
+    }
+    EXPECT_GT(result.tiles, 0);
+  }
+}
+
 TEST(CapturePageToFile, WritesTheWholePageInDevicePixels) {
   testing::TempDir out;
   FakeEngine engine(With(Page(300, 900, 200, 250), [](Options& o) { o.device_scale = 2; }));
