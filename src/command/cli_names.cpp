@@ -116,24 +116,4 @@ std::string OutputFileName(const std::string& output, const NameParts& parts) {
   return name;
 }
 
-std::optional<ImageFormat> FormatNamed(const std::string& name) {
-  const std::string key = AsciiLower(name);
-  if (key == "jpg" || key == "jpeg") return ImageFormat::kJpeg;
-  if (key == "bmp") return ImageFormat::kBmp;
-  if (key == "png") return ImageFormat::kPng;
-  return std::nullopt;
-}
-
-const char* FormatExtension(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::kBmp:
-      return "bmp";
-    case ImageFormat::kJpeg:
-      return "jpg";
-    case ImageFormat::kPng:
-      return "png";
-  }
-  return "";
-}
-
 }  // namespace orvantis

@@ -40,11 +40,4 @@ std::string OutputFileName(const std::string& output, const NameParts& parts);
 std::string HostPart(const std::string& address);
 std::string PathPart(const std::string& address);
 
-// The format named by --format or by a file name's extension ("png",
-// "jpg", "jpeg", "bmp", any case), or nullopt.
-std::optional<ImageFormat> FormatNamed(const std::string& name);
-
-// The extension {ext} stands for.
-const char* FormatExtension(ImageFormat format);
-
 }  // namespace orvantis
