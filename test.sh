@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Orvantis with its tests and runs every
-# test (unit, sanitizer and integration) under Xvfb. Exits as the tests do.
+# Installs what is missing, checks the formatting, builds Orvantis with its
+# tests and runs every test (unit, sanitizer and integration) under Xvfb.
+# Exits as the tests do.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
+
+# Formatting first, before a long build: every C++ file as clang-format
+# formats it with the tree's .clang-format.
+mapfile -d '' sources < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+if ! report=$(clang-format --dry-run --Werror "${sources[@]}" 2>&1); then
+  echo "Not formatted as .clang-format asks (run clang-format -i on them):" >&2
+  files=$(grep -oE '^[^:]+:[0-9]+:[0-9]+: (error|warning)' <<<"$report" | cut -d: -f1 | sort -u)
+  sed 's/^/  /' <<<"${files:-$report}" >&2
+  exit 1
+fi
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_BUILD_TESTS=ON -DORVANTIS_BUILD_BENCH=ON \
   -DORVANTIS_WARNINGS_AS_ERRORS=ON
 cmake --build build-test -j"$(nproc)"

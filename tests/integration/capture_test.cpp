@@ -19,6 +19,7 @@
 #include "capture/image_file.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
+#include "integration/test_groups.h"
 #include "jpeg_decode.h"
 #include "png_decode.h"
 
@@ -431,6 +432,9 @@ TEST_F(Capture, BmpHeaderFieldsAreExact) {
 }
 
 // On a doubled display the picture has the page's device pixels.
+// The display's scale is the process's.
+ORVANTIS_OWN_PROCESS("Capture.DoubledDisplayGivesTwiceTheCssSize");
+
 TEST_F(Capture, DoubledDisplayGivesTwiceTheCssSize) {
   DoubledDisplay doubled;
   if (!doubled.active()) GTEST_SKIP() << "needs an X11 display";
@@ -697,6 +701,9 @@ TEST_F(Capture, PageTooTallForJpegIsRefusedAndTheOldFileKept) {
 }
 
 // A web process that has died is reported, not taken for an empty page.
+// No later test should meet the engine after it.
+ORVANTIS_OWN_PROCESS("Capture.DeadWebProcessIsReportedAndNothingIsWritten");
+
 TEST_F(Capture, DeadWebProcessIsReportedAndNothingIsWritten) {
   SetWidth(1024);
   Show({1200, 1500, true});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "integration/gui_harness.h"
+#include "integration/test_groups.h"
 #include "ui/message_box.h"
 
 namespace orvantis::testing {
@@ -18,6 +19,10 @@ namespace {
 constexpr const char* kTallPage =
     "<body style='margin:0'><div style='height:6000px;"
     "background:linear-gradient(#f00,#00f)'></div></body>";
+
+// Each installs signal handlers and most raise a signal: a process of their own.
+ORVANTIS_OWN_PROCESS("Closing.*");
+ORVANTIS_OWN_PROCESS("*SignalDuringCapture.*");
 
 class Closing : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
+#include "integration/test_groups.h"
 #include "integration/test_server.h"
 
 namespace orvantis::testing {
@@ -255,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(Pages()),
 
 // On a doubled display the same pages give the engine's picture in device
 // pixels, but for a stray pixel of text.
+// The display's scale is the process's.
+ORVANTIS_OWN_PROCESS("FaithfulCapture.DoubledDisplayEqualsTheEnginesPictureToo");
+
 TEST_F(FaithfulCapture, DoubledDisplayEqualsTheEnginesPictureToo) {
   DoubledDisplay doubled;
   if (!doubled.active()) GTEST_SKIP() << "needs an X11 display";
@@ -405,7 +409,9 @@ TEST_F(FaithfulCapture, InnerScrollAreaIsUnrolled) {
 }
 
 // Beyond the engine's own limit: each fixed part once, the content around
-// them in place, at device scale 1 and 2.
+// them in place, at device scale 1 and 2 (the display's, hence alone).
+ORVANTIS_OWN_PROCESS("FaithfulCapture.TallPageShowsEachFixedPartOnce");
+
 TEST_F(FaithfulCapture, TallPageShowsEachFixedPartOnce) {
   for (const int scale : {1, 2}) {
     SCOPED_TRACE("scale " + std::to_string(scale));

@@ -1,14 +1,25 @@
 // Integration tests run the real window and WebKit under an X server
-// (xvfb-run), each test in its own process.
+// (xvfb-run). CTest runs each suite in one process (test_groups.h); the
+// toolkit is started once per process and every test makes and ends its own
+// windows.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "browser/webkit_engine.h"
+#include "integration/test_groups.h"
+#include "ui/message_box.h"
+#include "ui/save_dialog.h"
+#include "ui/width_dialog.h"
 
 namespace {
 
@@ -31,16 +42,90 @@ std::string UseTemporaryHome() {
   return home.string();
 }
 
+// Keeps the tests of one process apart: what a test leaves behind fails
+// that test, not the next one, which would be blamed for it.
+class LeftBehindCheck : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override { before_ = Toplevels(); }
+
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    // A hook left set would answer the next test's dialogs, through
+    // references to this test's ended frame.
+    if (orvantis::g_message_box_shown || orvantis::g_save_dialog_shown ||
+        orvantis::g_width_dialog_shown) {
+      ADD_FAILURE() << "the test left a dialog hook set";
+      orvantis::g_message_box_shown = nullptr;
+      orvantis::g_save_dialog_shown = nullptr;
+      orvantis::g_width_dialog_shown = nullptr;
+    }
+    // Let destroyed windows finish going.
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    for (GtkWindow* window : Toplevels()) {
+      if (before_.count(window) == 0 && gtk_widget_get_visible(GTK_WIDGET(window))) {
+        const char* title = gtk_window_get_title(window);
+        ADD_FAILURE() << "the test left a window open: " << G_OBJECT_TYPE_NAME(window) << " \""
+                      << (title ? title : "") << "\"";
+      }
+    }
+  }
+
+ private:
+  static std::set<GtkWindow*> Toplevels() {
+    std::set<GtkWindow*> windows;
+    GList* list = gtk_window_list_toplevels();
+    for (GList* item = list; item != nullptr; item = item->next) {
+      windows.insert(GTK_WINDOW(item->data));
+    }
+    g_list_free(list);
+    return windows;
+  }
+
+  std::set<GtkWindow*> before_;
+};
+
+// Our own flags, taken out of argv before the toolkit reads it.
+constexpr const char kListGroups[] = "--orvantis_list_groups";
+constexpr const char kExpectTests[] = "--orvantis_expect_tests=";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Listing tests needs no display.
+  bool list_groups = false;
+  int expected_tests = -1;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kListGroups) == 0) {
+      list_groups = true;
+    } else if (g_str_has_prefix(argv[i], kExpectTests)) {
+      expected_tests = std::atoi(argv[i] + std::strlen(kExpectTests));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  // Listing tests or groups needs no display.
+  if (list_groups) {
+    // One line per CTest test: its name, its gtest filter, how many tests it runs.
+    for (const auto& group : orvantis::testing::TestGroups(*::testing::UnitTest::GetInstance())) {
+      std::printf("%s %s %d\n", group.name.c_str(), group.filter.c_str(), group.count);
+    }
+    return 0;
+  }
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   const std::string home = UseTemporaryHome();
   Gtk::Main kit(argc, argv);
   orvantis::EnableWebProcessSandbox();
-  const int result = RUN_ALL_TESTS();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new LeftBehindCheck);
+  int result = RUN_ALL_TESTS();
+  // A filter that matched fewer tests than its group holds would drop
+  // checks and still pass.
+  const int ran = ::testing::UnitTest::GetInstance()->test_to_run_count();
+  if (expected_tests >= 0 && ran != expected_tests) {
+    std::fprintf(stderr, "Ran %d tests where %d were expected.\n", ran, expected_tests);
+    result = 1;
+  }
   std::error_code ignored;
   if (!home.empty()) std::filesystem::remove_all(home, ignored);
   return result;

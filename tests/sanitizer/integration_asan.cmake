@@ -12,7 +12,6 @@ orvantis_sanitize(orvantis_asan)
 orvantis_integration_tests(orvantis_integration_tests_asan orvantis_gui_asan orvantis_asan)
 target_sources(orvantis_integration_tests_asan PRIVATE sanitizer/asan_options.cpp)
 orvantis_sanitize(orvantis_integration_tests_asan)
-gtest_discover_tests(orvantis_integration_tests_asan DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-  TEST_PREFIX "asan."
-  PROPERTIES TIMEOUT 900 LABELS integration
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/sanitizer/lsan.supp:print_suppressions=0")
+orvantis_add_integration_groups(orvantis_integration_tests_asan PREFIX "asan." TIMEOUT 900
+  LABELS integration sanitizer
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/sanitizer/lsan.supp:print_suppressions=0")
