@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.h"
+
 namespace orvantis {
 namespace {
 
@@ -118,10 +120,25 @@ TEST(CaptureOptionsTest, HelpAndVersionNeedNoAddress) {
   EXPECT_NE(CaptureHelpText().find("--shard-count"), std::string::npos);
 }
 
+// Text options take UTF-8 as given, whatever the locale: the tests run in
+// the C locale, whose encoding is ASCII.
+TEST(CaptureOptionsTest, TextsInUtf8AreTakenAsGivenInAnyLocale) {
+  const CaptureOptions options =
+      Parse({"--hide", "#标题", "--hide", ".广告", "--javascript", "document.title = '截图';",
+             "--wait-for", "document.title == '截图'", "--user-agent", "浏览器/1.0",
+             "/tmp/页面/首页.html"});
+  EXPECT_EQ(options.hide, (std::vector<std::string>{"#标题", ".广告"}));
+  EXPECT_EQ(options.javascript, "document.title = '截图';");
+  EXPECT_EQ(options.wait_for, "document.title == '截图'");
+  EXPECT_EQ(options.user_agent, "浏览器/1.0");
+  EXPECT_EQ(options.addresses, std::vector<std::string>{"/tmp/页面/首页.html"});
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<const char*> words;
   const char* job_index = nullptr;
+  const char* message = nullptr;  // the start of the message, when it matters
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -138,36 +155,66 @@ TEST_P(RefusedCommandLine, IsAUsageErrorWithAMessage) {
     FAIL() << "accepted";
   } catch (const UsageError& error) {
     EXPECT_STRNE(error.what(), "");
+    if (GetParam().message) {
+      EXPECT_EQ(std::string(error.what()).rfind(GetParam().message, 0), 0u) << error.what();
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCommandLine,
-    ::testing::Values(RefusedCase{"NoAddress", {"-w", "375"}},
-                      RefusedCase{"UnknownOption", {"--colour", "red", "x"}},
-                      RefusedCase{"WidthTooSmall", {"-w", "19", "x"}},
-                      RefusedCase{"WidthTooLarge", {"-w", "10001", "x"}},
-                      RefusedCase{"WidthNotANumber", {"-w", "wide", "x"}},
-                      RefusedCase{"WidthHexadecimal", {"-w", "0x400", "x"}},
-                      RefusedCase{"WidthListWithAHole", {"-w", "375,,1024", "x"}},
-                      RefusedCase{"WidthListEmpty", {"-w", "", "x"}},
-                      RefusedCase{"HeightNotANumber", {"--height", "tall", "x"}},
-                      RefusedCase{"ScaleThree", {"--scale", "3", "x"}},
-                      RefusedCase{"QualityZero", {"--quality", "0", "x"}},
-                      RefusedCase{"QualityOver100", {"--quality", "101", "x"}},
-                      RefusedCase{"NegativeWait", {"--wait", "-1", "x"}},
-                      RefusedCase{"UnknownPlaceholder", {"-o", "{host}-{size}.png", "x"}},
-                      RefusedCase{"UnclosedPlaceholder", {"-o", "{host", "x"}},
-                      RefusedCase{"StrayClosingBrace", {"-o", "host}.png", "x"}},
-                      RefusedCase{"EmptyTemplate", {"-o", "", "x"}},
-                      RefusedCase{"UnknownExtension", {"-o", "{host}.gif", "x"}},
-                      RefusedCase{"UnknownFormat", {"--format", "gif", "x"}},
-                      RefusedCase{"ShardZero", {"--shard", "0/3", "x"}},
-                      RefusedCase{"ShardPastCount", {"--shard", "4/3", "x"}},
-                      RefusedCase{"ShardWithoutCount", {"--shard", "2", "x"}},
-                      RefusedCase{"ShardCountWithoutJobIndex", {"--shard-count", "3", "x"}},
-                      RefusedCase{"JobIndexPastCount", {"--shard-count", "3", "x"}, "3"},
-                      RefusedCase{"JobIndexNotANumber", {"--shard-count", "3", "x"}, "first"}),
+    ::testing::Values(
+        RefusedCase{"NoAddress", {"-w", "375"}},
+        RefusedCase{"UnknownOption", {"--colour", "red", "x"}},
+        RefusedCase{"WidthTooSmall", {"-w", "19", "x"}},
+        RefusedCase{"WidthTooLarge", {"-w", "10001", "x"}},
+        RefusedCase{"WidthNotANumber", {"-w", "wide", "x"}},
+        RefusedCase{"WidthHexadecimal", {"-w", "0x400", "x"}},
+        RefusedCase{"WidthListWithAHole", {"-w", "375,,1024", "x"}},
+        RefusedCase{"WidthListEmpty", {"-w", "", "x"}},
+        RefusedCase{"HeightNotANumber", {"--height", "tall", "x"}},
+        RefusedCase{"ScaleThree", {"--scale", "3", "x"}},
+        RefusedCase{"QualityZero", {"--quality", "0", "x"}},
+        RefusedCase{"QualityOver100", {"--quality", "101", "x"}},
+        RefusedCase{"NegativeWait", {"--wait", "-1", "x"}},
+        RefusedCase{"UnknownPlaceholder", {"-o", "{host}-{size}.png", "x"}},
+        RefusedCase{"UnclosedPlaceholder", {"-o", "{host", "x"}},
+        RefusedCase{"StrayClosingBrace", {"-o", "host}.png", "x"}},
+        RefusedCase{"EmptyTemplate", {"-o", "", "x"}},
+        RefusedCase{"UnknownExtension", {"-o", "{host}.gif", "x"}},
+        RefusedCase{"UnknownFormat", {"--format", "gif", "x"}},
+        RefusedCase{"ShardZero", {"--shard", "0/3", "x"}},
+        RefusedCase{"ShardPastCount", {"--shard", "4/3", "x"}},
+        RefusedCase{"ShardWithoutCount", {"--shard", "2", "x"}},
+        RefusedCase{"ShardCountWithoutJobIndex", {"--shard-count", "3", "x"}},
+        RefusedCase{"JobIndexPastCount", {"--shard-count", "3", "x"}, "3"},
+        RefusedCase{"JobIndexNotANumber", {"--shard-count", "3", "x"}, "first"},
+        // Bytes that are not UTF-8 (here Latin-1 and GB18030).
+        RefusedCase{"AddressNotUtf8", {"caf\xE9.test"}, nullptr, texts::kCliArgumentNotUtf8},
+        RefusedCase{"HideNotUtf8",
+                    {"--hide", "#\xB1\xEA\xCC\xE2", "x"},
+                    nullptr,
+                    texts::kCliArgumentNotUtf8},
+        RefusedCase{
+            "ScriptNotUtf8", {"--javascript", "'\xFF'", "x"}, nullptr, texts::kCliArgumentNotUtf8},
+        RefusedCase{"WaitForNotUtf8",
+                    {"--wait-for", "'\xC0\x80'", "x"},
+                    nullptr,
+                    texts::kCliArgumentNotUtf8},
+        RefusedCase{"UserAgentWithLineFeed",
+                    {"--user-agent", "bot\nX-Evil: 1", "x"},
+                    nullptr,
+                    texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithCarriageReturn",
+                    {"--user-agent", "bot\r", "x"},
+                    nullptr,
+                    texts::kCliBadUserAgent},
+        RefusedCase{
+            "UserAgentWithTab", {"--user-agent", "bot\t1", "x"}, nullptr, texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithDelete",
+                    {"--user-agent", "bot\x7F", "x"},
+                    nullptr,
+                    texts::kCliBadUserAgent}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
