@@ -6,6 +6,7 @@
 
 #include "base/glib_string.h"
 #include "base/texts.h"
+#include "capture/save_format.h"
 
 namespace orvantis {
 
@@ -14,18 +15,13 @@ namespace {
 struct FilterEntry {
   const char* shown;
   const char* pattern;
-  const char* extension;
 };
 
 constexpr std::array<FilterEntry, 3> kFilters = {{
-    {"*.bmp", "*.bmp", ".bmp"},
-    {"*.jpg", "*.jpg", ".jpg"},
-    {"*.png", "*.png", ".png"},
+    {"*.bmp", "*.bmp"},
+    {"*.jpg", "*.jpg"},
+    {"*.png", "*.png"},
 }};
-
-bool HasExtension(const std::string& path) {
-  return TakeGlibString(g_path_get_basename(path.c_str())).find('.') != std::string::npos;
-}
 
 }  // namespace
 
@@ -62,9 +58,11 @@ bool SaveDialog::Execute(Gtk::Window& owner) {
   for (size_t i = 0; i < filters.size(); ++i) {
     if (dialog.get_filter() == filters[i]) index = int(i) + 1;
   }
-  if (!HasExtension(chosen)) chosen += kFilters[size_t(index - 1)].extension;
-  filter_index_ = index;
-  file_name_ = chosen;
+  // The typed extension may decide another format than the filter's; the
+  // next opening then proposes that format's filter.
+  const SaveTarget target = ChooseSaveTarget(chosen, ImageFormat(index));
+  filter_index_ = int(target.format);
+  file_name_ = target.path;
   return true;
 }
 

@@ -17,10 +17,12 @@ class SaveDialog {
   // Runs the dialog modally over `owner`; true when the user confirmed.
   bool Execute(Gtk::Window& owner);
 
-  // The chosen filter, counted from 1.
+  // The chosen format as a filter index counted from 1: the typed name's
+  // extension when it names a format, else the chosen filter
+  // (ChooseSaveTarget).
   int filter_index() const { return filter_index_; }
-  // The chosen file's full path. A name typed without an extension gets the
-  // chosen filter's extension.
+  // The chosen file's full path. A name typed without a format's extension
+  // gets the chosen filter's extension.
   const std::string& file_name() const { return file_name_; }
 
  private:
