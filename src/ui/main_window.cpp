@@ -100,14 +100,18 @@ bool TForm1::FormClose() {
 void TForm1::WriteState() {
   // The width is written even when the history cannot be; the first
   // failure is the one reported.
-  std::optional<Error> history_failure;
+  std::optional<Error> failure;
   try {
     WriteHistory();
   } catch (const Error& error) {
-    history_failure = error;
+    failure = error;
   }
-  WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
-  if (history_failure) throw *history_failure;
+  try {
+    WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
+  } catch (const Error& error) {
+    if (!failure) failure = error;
+  }
+  if (failure) throw *failure;
 }
 
 void TForm1::WriteHistory() {

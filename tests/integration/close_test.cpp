@@ -120,8 +120,8 @@ TEST_P(UnwritableFiles, CloseReportsOnceAndCloses) {
   MessageBoxRecorder boxes;
   GdkEventAny event{};
   event.type = GDK_DELETE;
-  form->event(reinterpret_cast<GdkEvent*>(&event));
-  EXPECT_FALSE(form->get_visible());
+  // Not handled: the toolkit goes on to close the window.
+  EXPECT_FALSE(form->event(reinterpret_cast<GdkEvent*>(&event)));
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0].rfind(c.message_start + config.path(), 0), 0u) << boxes.texts()[0];
   EXPECT_EQ(kind(), spoiled_kind);
