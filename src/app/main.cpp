@@ -4,6 +4,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,9 @@ int HandleProgramOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The locale's encoding is what arguments not in UTF-8 are read in; the
+  // toolkit sets the same locale when it starts.
+  std::setlocale(LC_ALL, "");
   if (argc > 1 && std::strcmp(argv[1], "capture") == 0) {
     return orvantis::RunCaptureCommand(argc, argv);
   }

@@ -11,6 +11,7 @@
 #include "base/config_paths.h"
 #include "base/error.h"
 #include "base/glib_string.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
@@ -38,21 +39,39 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::string FollowSymlinks(const std::string& path) {
+bool IsUntrustedLink(const std::string& link) {
+  struct stat link_stat;
+  struct stat folder_stat;
+  if (lstat(link.c_str(), &link_stat) != 0 || !S_ISLNK(link_stat.st_mode)) return false;
+  if (stat(DirectoryOf(link).c_str(), &folder_stat) != 0) return false;
+  constexpr mode_t kSharedFolder = S_ISVTX | S_IWOTH;
+  if ((folder_stat.st_mode & kSharedFolder) != kSharedFolder) return false;
+  return link_stat.st_uid != folder_stat.st_uid && link_stat.st_uid != geteuid();
+}
+
+WriteTarget ResolveWriteTarget(const std::string& path) {
   std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+  for (int depth = 0;; ++depth) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0) return {current, nullptr};  // a new name
+    if (S_ISREG(st.st_mode)) return {current, nullptr};
+    if (!S_ISLNK(st.st_mode)) return {current, texts::kWriteTargetNotRegular};
+    if (depth == kMaxLinkDepth) return {current, texts::kWriteTargetTooManyLinks};
+    // Checked here because a rename never follows a link, so the kernel's
+    // own check of links in shared folders would not apply.
+    if (IsUntrustedLink(current)) return {current, texts::kWriteTargetUntrustedLink};
     g_autofree gchar* target = g_file_read_link(current.c_str(), nullptr);
-    if (!target) break;
-    current =
-        g_path_is_absolute(target) ? std::string(target) : BuildPath(DirectoryOf(current), target);
+    if (!target) return {current, texts::kWriteTargetNotRegular};
+    current = g_path_is_absolute(target) ? std::string(target)
+                                               : BuildPath(DirectoryOf(current), target);
   }
-  return current;
 }
 
 AtomicFile::AtomicFile(std::string target_path, const std::string& failure_prefix)
-    : target_path_(std::move(target_path)),
-      resolved_path_(FollowSymlinks(target_path_)),
-      failure_prefix_(failure_prefix) {
+    : target_path_(std::move(target_path)), failure_prefix_(failure_prefix) {
+  WriteTarget target = ResolveWriteTarget(target_path_);
+  if (target.refusal != nullptr) throw Error(failure_prefix_ + target.refusal);
+  resolved_path_ = std::move(target.path);
   std::string pattern = BuildPath(DirectoryOf(resolved_path_), kTemporaryName);
   // Created with 0666, so the umask decides as for any new file.
   int fd = g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, kNewFileMode);

@@ -13,7 +13,8 @@ namespace orvantis {
 // writer removes the temporary file.
 //
 // A target that is a symbolic link is followed: the file it points to is
-// the one replaced, in its own folder, and the link stays. A replaced file
+// the one replaced, in its own folder, and the link stays. The target must
+// be a regular file or a new name (see ResolveWriteTarget). A replaced file
 // keeps its permission bits; a new one gets 0666 less the umask. The
 // temporary file has a short name of its own (".orvantis-XXXXXX"), so a
 // target name of any allowed length can be written.
@@ -56,10 +57,19 @@ class AtomicFile {
 void WriteFileAtomically(const std::string& path, std::string_view content,
                          const std::string& failure_prefix);
 
-// The path with every symbolic link of its last component followed (a link
-// to a link too, up to a sane depth); the path itself when it is no link.
-// A link to a missing file gives that file's path.
-std::string FollowSymlinks(const std::string& path);
+// Where a write to `path` goes: every symbolic link of its last component
+// followed (a link to a link too, up to a sane depth); a link to a missing
+// file gives that file's path. `refusal` is the reason, in the user's words,
+// not to write at all: the path names a device, FIFO, socket or folder, or
+// it passes through a link the kernel itself would refuse to follow (a link
+// in a sticky, world-writable folder such as /tmp owned neither by the
+// folder's owner nor by this process's user), so a link planted by another
+// user cannot turn the write onto a file of ours elsewhere.
+struct WriteTarget {
+  std::string path;
+  const char* refusal = nullptr;
+};
+WriteTarget ResolveWriteTarget(const std::string& path);
 
 // The system's reason for an errno value, in the user's language.
 std::string SystemReason(int error_number);

@@ -1,6 +1,7 @@
 #include "base/file_checks.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 namespace orvantis {
 
@@ -9,5 +10,10 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+
+bool NameIsTaken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
 
 }  // namespace orvantis

@@ -11,4 +11,8 @@ bool IsRegularFile(const std::string& path);
 // links followed.
 bool PathExists(const std::string& path);
 
+// Whether anything is at `path` itself, a symbolic link counted as there
+// even when what it names is missing.
+bool NameIsTaken(const std::string& path);
+
 }  // namespace orvantis

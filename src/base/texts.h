@@ -182,7 +182,8 @@ inline constexpr const char* kCliSummary =
 inline constexpr const char* kCliDescription =
     "每张图片在标准输出上写一行 JSON（图片写到标准输出时写到标准错误）。\n"
     "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误。\n"
-    "文件名模板：{host} 主机，{path} 路径，{width} 宽度，{n} 行号，{ext} 扩展名。\n"
+    "文件名模板：{host} 主机，{path} 路径，{hash} 网址的短散列，{width} 宽度，{n} 行号，{ext} "
+    "扩展名。\n"
     "分片规则：地址原文与宽度以换行相连，取其 SHA-256 前 8 字节（大端）除以 N 的余数加 1。\n"
     "设置了 JOB_COMPLETION_INDEX（从 0 起）并给出 --shard-count N 而没有 --shard 时，用它选分片。";
 inline constexpr const char* kCliHelpHelp = "显示帮助后退出";
@@ -229,21 +230,36 @@ inline constexpr const char* kCliUnknownExtension =
     "无法从扩展名判断图片格式，请用 --format 指定：";
 inline constexpr const char* kCliBadShard = "分片应写作 I/N（1 ≤ I ≤ N）：";
 inline constexpr const char* kCliNoAddress = "没有要截取的网址";
+// Followed by the option (or the addresses' name) whose value it is.
+inline constexpr const char* kCliArgumentNotUtf8 =
+    "参数含有既不是 UTF-8 也不是当前语言环境编码的字节：";
+inline constexpr const char* kCliBadUserAgent = "--user-agent 的值不能含有换行或其他控制字符";
 inline constexpr const char* kCliEmptyTemplate = "输出文件名模板为空";
 inline constexpr const char* kCliBadTemplate =
-    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：";
+    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：";
 inline constexpr const char* kCliShardCountWithoutIndex =
     "给出 --shard-count 时需要环境变量 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliBadJobIndex = "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：";
 inline constexpr const char* kCliCannotReadList = "无法读取网址列表：";
-inline constexpr const char* kCliSameFileName =
-    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{host}}{{path}}、{{width}} 或 "
-    "{{n}}：{template}";
+// Different addresses under one name, or one address at two widths.
+inline constexpr const char* kCliSameFileNameAddresses =
+    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{hash}}（网址的短散列）或 {{n}}（行号）："
+    "{template}";
+inline constexpr const char* kCliSameFileNameWidths =
+    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{width}}：{template}";
 inline constexpr const char* kCliOneToStandardOutput = "标准输出只能接收一张图片";
 inline constexpr const char* kCliDisplayFailed = "无法启动虚拟显示服务器 Xvfb：";
 inline constexpr const char* kCliDisplayNoAnswer = "虚拟显示服务器没有报告显示编号";
 inline constexpr const char* kCliToolkitFailed = "无法在虚拟显示服务器上启动图形界面";
 inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输出：";
+inline constexpr const char* kCliReportWriteFailed = "无法写入图片报告：";
+
+// Why a file is not written, after the message naming it.
+inline constexpr const char* kWriteTargetNotRegular =
+    "这不是普通文件（而是设备、管道、套接字或文件夹），不会写入";
+inline constexpr const char* kWriteTargetUntrustedLink =
+    "这是其他用户放在公共可写文件夹中的符号链接，出于安全原因不会跟随它写入";
+inline constexpr const char* kWriteTargetTooManyLinks = "符号链接层数过多";
 
 // Settings and history files, worded as the toolkit words its file errors.
 inline constexpr const char* kUnableToWriteTo = "Unable to write to ";

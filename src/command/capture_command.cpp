@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_checks.h"
 #include "base/glib_string.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
@@ -101,8 +102,14 @@ class Run {
       : options_(options), reports_(options.output == "-" ? stderr : stdout) {}
 
   void Report(const PictureReport& report) {
-    std::fprintf(reports_, "%s\n", ReportLine(report).c_str());
-    std::fflush(reports_);
+    errno = 0;
+    const bool written = std::fprintf(reports_, "%s\n", ReportLine(report).c_str()) >= 0 &&
+                         std::fflush(reports_) == 0;
+    // A report that is lost fails the run; said once, as the rest follow it.
+    if (!written && !report_lost_) {
+      report_lost_ = true;
+      PrintError(texts::kCliReportWriteFailed + SystemReason(errno != 0 ? errno : EIO));
+    }
     if (report.status == kStatusFailed) {
       ++failed_;
       // The JSON line may go to a file; the reason is also for the person watching.
@@ -139,12 +146,14 @@ class Run {
     Report(report);
   }
 
-  int failed() const { return failed_; }
+  // Pictures that failed, or a report that could not be written.
+  bool failed() const { return failed_ > 0 || report_lost_; }
 
  private:
   const CaptureOptions& options_;
   std::FILE* reports_;
   int failed_ = 0;
+  bool report_lost_ = false;
 };
 
 // The toolkit on the private display. Its requests are sent before the
@@ -224,8 +233,8 @@ int RunCaptureCommand(int argc, char** argv) {
   Run run(options);
   std::vector<PlannedPicture> to_make;
   for (const PlannedPicture& picture : pictures) {
-    if (options.skip_existing && !picture.file.empty() &&
-        g_file_test(picture.file.c_str(), G_FILE_TEST_EXISTS)) {
+    // A dangling link counts: writing through it would make a file wherever it points.
+    if (options.skip_existing && !picture.file.empty() && NameIsTaken(picture.file)) {
       PictureReport report = ReportFor(picture);
       report.status = kStatusSkipped;
       run.Report(report);
@@ -233,7 +242,7 @@ int RunCaptureCommand(int argc, char** argv) {
       to_make.push_back(picture);
     }
   }
-  if (to_make.empty()) return 0;
+  if (to_make.empty()) return run.failed() ? kExitFailed : 0;
 
   StopSignals signals;
   try {
@@ -244,7 +253,7 @@ int RunCaptureCommand(int argc, char** argv) {
     return kExitFailed;
   }
   if (g_stop_signal) EndBySignal(g_stop_signal);
-  return run.failed() > 0 ? kExitFailed : 0;
+  return run.failed() ? kExitFailed : 0;
 }
 
 }  // namespace orvantis

@@ -6,12 +6,22 @@
 
 namespace orvantis {
 
+namespace {
+
+// JSON holds text only: bytes that are not UTF-8 (a list line in another
+// encoding, say) become U+FFFD, so the line stays valid JSON.
+std::string ValidText(const std::string& text) {
+  return TakeGlibString(g_utf8_make_valid(text.data(), gssize(text.size())));
+}
+
+}  // namespace
+
 std::string ReportLine(const PictureReport& report) {
   g_autoptr(JsonBuilder) builder = json_builder_new();
   json_builder_begin_object(builder);
   const auto text = [builder](const char* name, const std::string& value) {
     json_builder_set_member_name(builder, name);
-    json_builder_add_string_value(builder, value.c_str());
+    json_builder_add_string_value(builder, ValidText(value).c_str());
   };
   const auto number = [builder](const char* name, std::optional<int64_t> value) {
     json_builder_set_member_name(builder, name);
@@ -33,7 +43,7 @@ std::string ReportLine(const PictureReport& report) {
   if (report.error.empty()) {
     json_builder_add_null_value(builder);
   } else {
-    json_builder_add_string_value(builder, report.error.c_str());
+    json_builder_add_string_value(builder, ValidText(report.error).c_str());
   }
   json_builder_end_object(builder);
 

@@ -25,7 +25,8 @@ inline constexpr const char* kStatusSkipped = "skipped";
 // One line of JSON (no line end): an object with the members address, url,
 // width, file, status, picture_width, picture_height (null when unknown),
 // milliseconds and error (null unless failed). Any text is escaped by the
-// JSON library, so each report stays on one line.
+// JSON library, so each report stays on one line; bytes of a text that are
+// not UTF-8 become U+FFFD, so the line is valid JSON whatever the input.
 std::string ReportLine(const PictureReport& report);
 
 }  // namespace orvantis

@@ -10,7 +10,11 @@ namespace orvantis {
 
 namespace {
 
-constexpr const char* kPlaceholders[] = {"{host}", "{path}", "{width}", "{n}", "{ext}"};
+constexpr const char* kPlaceholders[] = {"{host}", "{path}", "{hash}", "{width}", "{n}", "{ext}"};
+
+// Hexadecimal digits of {hash}: 16.7 million values, plenty for the few
+// addresses of a run that would otherwise share a name.
+constexpr size_t kHashDigits = 6;
 
 // A {path} longer than this is cut and given a hash, so that the whole
 // name stays under the 255 bytes a file name may have.
@@ -80,7 +84,9 @@ std::string PathPart(const std::string& address) {
     const size_t colon = address.find(':');
     path = colon == std::string::npos ? address : address.substr(colon + 1);
   }
-  if (path == "/") return "";
+  // The root is a name of its own, written as the path "/index" would be,
+  // so that a template such as "{path}/{width}.png" stays in its folder.
+  if (path.empty() || path == "/") return "_index";
   std::string safe = Sanitised(path);
   while (!safe.empty() && safe.back() == '_') safe.pop_back();
   if (safe.size() > kLongestPath) {
@@ -89,6 +95,12 @@ std::string PathPart(const std::string& address) {
     safe = safe.substr(0, kLongestPath) + "-" + hash.substr(0, 12);
   }
   return safe;
+}
+
+std::string AddressHash(const std::string& address) {
+  const GlibString hash(
+      g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), gssize(address.size())));
+  return std::string(hash.get()).substr(0, kHashDigits);
 }
 
 std::string OutputFileName(const std::string& output, const NameParts& parts) {
@@ -103,6 +115,8 @@ std::string OutputFileName(const std::string& output, const NameParts& parts) {
       name += HostPart(parts.address);
     } else if (starts("{path}")) {
       name += PathPart(parts.address);
+    } else if (starts("{hash}")) {
+      name += AddressHash(parts.address);
     } else if (starts("{width}")) {
       name += std::to_string(parts.width);
     } else if (starts("{n}")) {

@@ -21,7 +21,7 @@ struct NameParts {
 };
 
 // Throws UsageError when `output` holds a brace that does not open or close
-// one of {host}, {path}, {width}, {n}, {ext}.
+// one of {host}, {path}, {hash}, {width}, {n}, {ext}.
 void CheckOutputTemplate(const std::string& output);
 
 // The template with its placeholders filled in:
@@ -29,9 +29,11 @@ void CheckOutputTemplate(const std::string& output);
 //   scheme ("file", "data", ...) for an address without a host;
 // - {path}: the path and query, every character other than letters, digits,
 //   '.', '-' and '_' made '_' (so no '/' and no "..": the name stays in the
-//   template's folder), runs of '_' as one, nothing for "/" alone; a long
-//   one is cut and ends in a short hash of the whole, so it stays unique and
-//   fits in a file name;
+//   template's folder), runs of '_' as one, "_index" for the root ("/" or
+//   nothing); a long one is cut and ends in a short hash of the whole, so it
+//   stays unique and fits in a file name;
+// - {hash}: the first hexadecimal digits of the SHA-256 of the whole
+//   address, so different addresses get different names;
 // - {width}, {n}: decimal numbers; {ext}: "png", "jpg" or "bmp".
 // The same parts always give the same name, on any machine.
 std::string OutputFileName(const std::string& output, const NameParts& parts);
@@ -39,5 +41,6 @@ std::string OutputFileName(const std::string& output, const NameParts& parts);
 // The host part and path part alone, as OutputFileName fills them in.
 std::string HostPart(const std::string& address);
 std::string PathPart(const std::string& address);
+std::string AddressHash(const std::string& address);
 
 }  // namespace orvantis

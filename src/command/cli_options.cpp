@@ -53,31 +53,83 @@ struct RawOptions {
   }
 };
 
+// Replaces an argument with its text in UTF-8: as given when it is UTF-8
+// already (whatever the locale says), else converted from the locale's
+// encoding; bytes that are neither are refused.
+void MakeUtf8(const char* option, gchar*& value) {
+  if (value == nullptr || g_utf8_validate(value, -1, nullptr)) return;
+  const char* charset = nullptr;
+  gchar* converted = nullptr;
+  if (!g_get_charset(&charset)) converted = g_locale_to_utf8(value, -1, nullptr, nullptr, nullptr);
+  if (converted == nullptr) throw UsageError(texts::kCliArgumentNotUtf8 + std::string(option));
+  g_free(value);
+  value = converted;
+}
+
+void MakeUtf8(const char* option, gchar** values) {
+  for (gchar** value = values; value && *value; ++value) MakeUtf8(option, *value);
+}
+
+// The texts of the command line, in UTF-8; file names stay the bytes given.
+void MakeTextsUtf8(RawOptions& raw) {
+  MakeUtf8("--width", raw.widths);
+  MakeUtf8("--hide", raw.hide);
+  MakeUtf8(texts::kCliParameters, raw.addresses);
+  const std::pair<const char*, gchar**> options[] = {
+      {"--height", &raw.height},
+      {"--format", &raw.format},
+      {"--wait", &raw.wait},
+      {"--wait-for", &raw.wait_for},
+      {"--timeout", &raw.timeout},
+      {"--javascript", &raw.javascript},
+      {"--max-height", &raw.max_height},
+      {"--scale", &raw.scale},
+      {"--quality", &raw.quality},
+      {"--user-agent", &raw.user_agent},
+      {"--shard", &raw.shard},
+      {"--shard-count", &raw.shard_count},
+  };
+  for (const auto& [option, value] : options) MakeUtf8(option, *value);
+}
+
+// A name the browser sends in a header line: no line breaks or other
+// control characters.
+void CheckUserAgent(const std::string& text) {
+  for (const gchar* at = text.c_str(); *at; at = g_utf8_next_char(at)) {
+    if (g_unichar_iscntrl(g_utf8_get_char(at))) throw UsageError(texts::kCliBadUserAgent);
+  }
+}
+
 // A new context, for g_autoptr(GOptionContext).
 GOptionContext* MakeContext(RawOptions& raw) {
   using namespace texts;
+  // Every value is taken as the bytes given (FILENAME): GLib would convert
+  // texts from the locale's encoding and refuse UTF-8 under the C locale.
+  // MakeTextsUtf8 decides instead.
   const GOptionEntry entries[] = {
       {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, kCliHelpHelp, nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, kCliHelpVersion, nullptr},
       {"input", 'i', 0, G_OPTION_ARG_FILENAME, &raw.input, kCliHelpInput, kCliArgFile},
-      {"width", 'w', 0, G_OPTION_ARG_STRING_ARRAY, &raw.widths, kCliHelpWidth, kCliArgWidths},
-      {"height", 0, 0, G_OPTION_ARG_STRING, &raw.height, kCliHelpHeight, kCliArgPixels},
+      {"width", 'w', 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.widths, kCliHelpWidth, kCliArgWidths},
+      {"height", 0, 0, G_OPTION_ARG_FILENAME, &raw.height, kCliHelpHeight, kCliArgPixels},
       {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCliHelpOutput, kCliArgTemplate},
-      {"format", 0, 0, G_OPTION_ARG_STRING, &raw.format, kCliHelpFormat, kCliArgFormat},
-      {"wait", 0, 0, G_OPTION_ARG_STRING, &raw.wait, kCliHelpWait, kCliArgMs},
-      {"wait-for", 0, 0, G_OPTION_ARG_STRING, &raw.wait_for, kCliHelpWaitFor, kCliArgScript},
-      {"timeout", 0, 0, G_OPTION_ARG_STRING, &raw.timeout, kCliHelpTimeout, kCliArgMs},
-      {"javascript", 0, 0, G_OPTION_ARG_STRING, &raw.javascript, kCliHelpJavascript, kCliArgScript},
-      {"hide", 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.hide, kCliHelpHide, kCliArgSelector},
-      {"max-height", 0, 0, G_OPTION_ARG_STRING, &raw.max_height, kCliHelpMaxHeight, kCliArgPixels},
-      {"scale", 0, 0, G_OPTION_ARG_STRING, &raw.scale, kCliHelpScale, kCliArgScale},
-      {"quality", 0, 0, G_OPTION_ARG_STRING, &raw.quality, kCliHelpQuality, kCliArgQuality},
-      {"user-agent", 0, 0, G_OPTION_ARG_STRING, &raw.user_agent, kCliHelpUserAgent, kCliArgText},
-      {"shard", 0, 0, G_OPTION_ARG_STRING, &raw.shard, kCliHelpShard, kCliArgShard},
-      {"shard-count", 0, 0, G_OPTION_ARG_STRING, &raw.shard_count, kCliHelpShardCount,
+      {"format", 0, 0, G_OPTION_ARG_FILENAME, &raw.format, kCliHelpFormat, kCliArgFormat},
+      {"wait", 0, 0, G_OPTION_ARG_FILENAME, &raw.wait, kCliHelpWait, kCliArgMs},
+      {"wait-for", 0, 0, G_OPTION_ARG_FILENAME, &raw.wait_for, kCliHelpWaitFor, kCliArgScript},
+      {"timeout", 0, 0, G_OPTION_ARG_FILENAME, &raw.timeout, kCliHelpTimeout, kCliArgMs},
+      {"javascript", 0, 0, G_OPTION_ARG_FILENAME, &raw.javascript, kCliHelpJavascript,
+       kCliArgScript},
+      {"hide", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.hide, kCliHelpHide, kCliArgSelector},
+      {"max-height", 0, 0, G_OPTION_ARG_FILENAME, &raw.max_height, kCliHelpMaxHeight,
+       kCliArgPixels},
+      {"scale", 0, 0, G_OPTION_ARG_FILENAME, &raw.scale, kCliHelpScale, kCliArgScale},
+      {"quality", 0, 0, G_OPTION_ARG_FILENAME, &raw.quality, kCliHelpQuality, kCliArgQuality},
+      {"user-agent", 0, 0, G_OPTION_ARG_FILENAME, &raw.user_agent, kCliHelpUserAgent, kCliArgText},
+      {"shard", 0, 0, G_OPTION_ARG_FILENAME, &raw.shard, kCliHelpShard, kCliArgShard},
+      {"shard-count", 0, 0, G_OPTION_ARG_FILENAME, &raw.shard_count, kCliHelpShardCount,
        kCliArgCount},
       {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
-      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_STRING_ARRAY, &raw.addresses, nullptr, nullptr},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   GOptionContext* context = g_option_context_new(kCliParameters);
@@ -171,6 +223,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
     throw UsageError(error ? error->message : "");
   }
 
+  MakeTextsUtf8(raw);
   CaptureOptions options;
   options.help = raw.help;
   options.version = raw.version;
@@ -206,6 +259,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   if (raw.scale) options.scale = NumberOption("--scale", raw.scale, 1, 2);
   if (raw.quality) options.quality = NumberOption("--quality", raw.quality, 1, 100);
   if (raw.user_agent) options.user_agent = raw.user_agent;
+  CheckUserAgent(options.user_agent);
   options.skip_existing = raw.skip_existing;
 
   if (raw.shard) {

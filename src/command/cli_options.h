@@ -21,6 +21,8 @@ inline constexpr int kDefaultTimeoutMs = 30000;
 // The format when neither --format nor the template's extension names one.
 inline constexpr ImageFormat kDefaultCaptureFormat = ImageFormat::kPng;
 inline constexpr const char* kDefaultOutputTemplate = "{host}{path}-{width}.{ext}";
+// The default's names for pictures of different addresses it would name alike.
+inline constexpr const char* kHashedOutputTemplate = "{host}{path}-{hash}-{width}.{ext}";
 
 // One share of the pictures: the index-th (1-based) of count.
 struct Shard {

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "base/address.h"
 #include "base/text_format.h"
@@ -68,27 +70,53 @@ std::vector<PlannedPicture> PlanPictures(const CaptureOptions& options,
   addresses.insert(addresses.end(), listed.begin(), listed.end());
   if (addresses.empty()) throw UsageError(texts::kCliNoAddress);
 
+  // Every picture of the whole list (not only this share), so every share
+  // gives a picture the same name. The same address twice is one picture.
   const bool to_standard_output = options.output == "-";
-  std::vector<PlannedPicture> pictures;
-  // File name -> the address and width it shows.
-  std::map<std::string, std::pair<std::string, int>> names;
+  std::vector<PlannedPicture> all;
+  std::set<std::pair<std::string, int>> seen;
   for (const AddressLine& given : addresses) {
     const std::string address = AddressToLoad(given.text);
     for (int width : options.widths) {
+      if (!seen.emplace(address, width).second) continue;
       PlannedPicture picture{given.text, address, width, given.line, ""};
       if (!to_standard_output) {
         picture.file = OutputFileName(options.output, {address, width, given.line, options.format});
-        auto [place, added] = names.emplace(picture.file, std::make_pair(address, width));
-        // The same address twice in the list is one picture.
-        if (!added && place->second == std::make_pair(address, width)) continue;
-        if (!added) {
-          throw UsageError(FormatText(texts::kCliSameFileName,
-                                      {{"file", picture.file}, {"template", options.output}}));
-        }
       }
-      if (ShareOf(given.text, width, options.shard.count) == options.shard.index) {
-        pictures.push_back(std::move(picture));
+      all.push_back(std::move(picture));
+    }
+  }
+
+  // Under the default template, addresses that differ only where {path}
+  // cannot show it (a trailing '/', the scheme, a #fragment) share a name:
+  // those, and only those, get the address's hash in their names.
+  if (options.output == kDefaultOutputTemplate) {
+    std::map<std::string, std::set<std::string>> addresses_by_name;
+    for (const PlannedPicture& picture : all)
+      addresses_by_name[picture.file].insert(picture.address);
+    for (PlannedPicture& picture : all) {
+      if (addresses_by_name[picture.file].size() < 2) continue;
+      picture.file = OutputFileName(kHashedOutputTemplate,
+                                    {picture.address, picture.width, picture.line, options.format});
+    }
+  }
+
+  std::vector<PlannedPicture> pictures;
+  // File name -> the picture that has it.
+  std::map<std::string, const PlannedPicture*> names;
+  for (const PlannedPicture& picture : all) {
+    if (!to_standard_output) {
+      auto [place, added] = names.emplace(picture.file, &picture);
+      if (!added) {
+        // What tells the two apart is what the template lacks.
+        const bool same_address = place->second->address == picture.address;
+        throw UsageError(FormatText(
+            same_address ? texts::kCliSameFileNameWidths : texts::kCliSameFileNameAddresses,
+            {{"file", picture.file}, {"template", options.output}}));
       }
+    }
+    if (ShareOf(picture.given, picture.width, options.shard.count) == options.shard.index) {
+      pictures.push_back(picture);
     }
   }
   if (to_standard_output && pictures.size() > 1) throw UsageError(texts::kCliOneToStandardOutput);

@@ -43,9 +43,11 @@ struct PlannedPicture {
 // Every picture of the run in order (addresses, then widths), only those of
 // `options.shard`. The addresses come from the arguments and then from
 // `listed` (the input list, when there is one); an address repeated (as it
-// is loaded) makes its pictures once. Throws UsageError when two different
-// pictures of the whole list (not only this share) would get the same file
-// name, or when standard output is to take more than one picture.
+// is loaded) makes its pictures once. Under the default template, pictures
+// of different addresses that would share a name are named by
+// kHashedOutputTemplate instead. Throws UsageError when two different
+// pictures of the whole list (not only this share) would still get the same
+// file name, or when standard output is to take more than one picture.
 std::vector<PlannedPicture> PlanPictures(const CaptureOptions& options,
                                          const std::vector<AddressLine>& listed);
 

@@ -4,6 +4,8 @@
 #include <gdkmm/monitor.h>
 #include <gtkmm/liststore.h>
 
+#include <optional>
+
 #include "base/config_paths.h"
 #include "base/error.h"
 #include "base/file_checks.h"
@@ -88,15 +90,31 @@ void TForm1::FormCreate() {
 }
 
 bool TForm1::FormClose() {
-  bool may_close = false;
-  RunReportingErrors(*this, [this, &may_close] {
-    WriteState();
-    may_close = true;
-  });
-  return may_close;
+  // A write that fails is reported once and the window closes anyway: the
+  // stored files keep their last good contents, and refusing would leave
+  // only a signal to end the program while the failure lasts.
+  RunReportingErrors(*this, [this] { WriteState(); });
+  return true;
 }
 
 void TForm1::WriteState() {
+  // The width is written even when the history cannot be; the first
+  // failure is the one reported.
+  std::optional<Error> failure;
+  try {
+    WriteHistory();
+  } catch (const Error& error) {
+    failure = error;
+  }
+  try {
+    WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
+  } catch (const Error& error) {
+    if (!failure) failure = error;
+  }
+  if (failure) throw *failure;
+}
+
+void TForm1::WriteHistory() {
   std::vector<std::string> addresses = addresses_.ToVector();
   if (history_loaded_) {
     SaveHistoryFile(history_path_, addresses);
@@ -112,7 +130,6 @@ void TForm1::WriteState() {
   } else {
     SaveHistoryFile(history_path_, addresses);
   }
-  WriteWidthIndex(SettingsFile(settings_path_), ComboBox1.get_active_row_number());
 }
 
 bool TForm1::on_delete_event(GdkEventAny*) {

@@ -66,8 +66,8 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
   // Start-up: settings, start page, history, width, maximised window. A
   // failure is reported and ends start-up where it happened.
   void FormCreate();
-  // Shutdown: writes the history and the width index. Returns false (and has
-  // reported why) when the window must stay open.
+  // Shutdown: writes the history and the width index; a failed write is
+  // reported, and the window closes all the same. Returns true.
   bool FormClose();
   // Ends the program as a close does when SIGTERM or SIGINT arrives: a
   // capture in progress is stopped as a cancel (CaptureCancelled), open
@@ -161,6 +161,7 @@ class TForm1 : private MainWindowStyle, public Gtk::Window {
 
   // What FormClose writes; throws Error on a failed write.
   void WriteState();
+  void WriteHistory();
   // A close asked for while a capture ran is done once it has ended.
   enum class PendingClose { kNone, kWindow, kSignal };
   void FinishPendingClose();

@@ -7,14 +7,12 @@
 
 #include "base/glib_string.h"
 #include "base/texts.h"
+#include "capture/save_format.h"
 
 namespace orvantis {
 
 namespace {
 
-bool HasExtension(const std::string& path) {
-  return TakeGlibString(g_path_get_basename(path.c_str())).find('.') != std::string::npos;
-}
 
 }  // namespace
 
@@ -51,9 +49,13 @@ bool SaveDialog::Execute(Gtk::Window& owner) {
   for (size_t i = 0; i < filters.size(); ++i) {
     if (dialog.get_filter() == filters[i]) index = i;
   }
-  if (!HasExtension(chosen)) chosen += std::string(".") + kImageFormats[index].name;
-  filter_ = index;
-  file_name_ = chosen;
+  // The typed extension may decide another format than the filter's; the
+  // next opening then proposes that format's filter.
+  const SaveTarget target = ChooseSaveTarget(chosen, kImageFormats[index].format);
+  for (size_t i = 0; i < kImageFormats.size(); ++i) {
+    if (kImageFormats[i].format == target.format) filter_ = i;
+  }
+  file_name_ = target.path;
   return true;
 }
 

@@ -21,10 +21,11 @@ class SaveDialog {
   // Runs the dialog modally over `owner`; true when the user confirmed.
   bool Execute(Gtk::Window& owner);
 
-  // The format of the chosen filter.
+  // The chosen format: the typed name's extension when it names a format,
+  // else the chosen filter's (ChooseSaveTarget).
   ImageFormat format() const { return kImageFormats[filter_].format; }
-  // The chosen file's full path. A name typed without an extension gets the
-  // chosen format's extension.
+  // The chosen file's full path. A name typed without a format's extension
+  // gets the chosen format's extension.
   const std::string& file_name() const { return file_name_; }
 
  private:

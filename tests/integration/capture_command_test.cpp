@@ -5,7 +5,11 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -314,21 +318,101 @@ TEST_F(CaptureCommand, AFileThatCannotBeWrittenIsReportedInTheWindowsWords) {
   EXPECT_EQ(Member(reports[0], "error").rfind(prefix, 0), 0u) << Member(reports[0], "error");
 }
 
+// A picture is never written over a device, FIFO or socket, nor through a
+// link another user planted in a shared folder: the run fails for it, and
+// the node and the file the link names are left as they were.
+TEST_F(CaptureCommand, APictureIsNotWrittenOverANodeOrThroughAPlantedLink) {
+  server_.AddPage("/one.html", BandPageHtml({0, 400, true}));
+  const bool root = geteuid() == 0;
+  ASSERT_EQ(mkfifo(out_.File("fifo.bmp").c_str(), 0600), 0);
+  std::vector<std::string> names{"fifo.bmp"};
+  TempDir shared;
+  TempDir mine;
+  WriteBytes(mine.File("only-mine"), "secret");
+  if (root) {
+    ASSERT_EQ(mknod(out_.File("device.bmp").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    ASSERT_EQ(symlink(mine.File("only-mine").c_str(), shared.File("planted.bmp").c_str()), 0);
+    ASSERT_EQ(lchown(shared.File("planted.bmp").c_str(), 4242, 4242), 0);
+    names.push_back("device.bmp");
+    names.push_back(shared.File("planted.bmp"));
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const CommandResult result = Capture({"-w", "400", "-o", name, server_.Url("/one.html")});
+    EXPECT_EQ(result.exit_status, 1);
+    const auto reports = result.ReportsOn("out");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(Member(reports[0], "error").find(name), std::string::npos);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(out_.File("fifo.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (root) {
+    ASSERT_EQ(lstat(out_.File("device.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(shared.File("planted.bmp")));
+    EXPECT_EQ(ReadBytes(mine.File("only-mine")), "secret");
+  }
+}
+
 // -- Reruns and shares.
 
 TEST_F(CaptureCommand, SkipExistingLeavesExistingPicturesAndMakesTheRest) {
   server_.AddPage("/one.html", BandPageHtml({0, 800, true}));
   server_.AddPage("/two.html", BandPageHtml({0, 800, true}));
+  server_.AddPage("/three.html", BandPageHtml({0, 800, true}));
   WriteBytes(out_.File("1-500.bmp"), "made by an earlier run");
-  const CommandResult result = Capture({"--skip-existing", "-w", "500", "-o", "{n}-{width}.bmp",
-                                        server_.Url("/one.html"), server_.Url("/two.html")});
+  // A link to nothing counts as there: following it would make a file
+  // wherever it points.
+  TempDir elsewhere;
+  ASSERT_EQ(symlink(elsewhere.File("made").c_str(), out_.File("3-500.bmp").c_str()), 0);
+  const CommandResult result =
+      Capture({"--skip-existing", "-w", "500", "-o", "{n}-{width}.bmp", server_.Url("/one.html"),
+               server_.Url("/two.html"), server_.Url("/three.html")});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(ReadBytes(out_.File("1-500.bmp")), "made by an earlier run");
   EXPECT_EQ(ReadBytes(out_.File("2-500.bmp")).substr(0, 2), "BM");
+  EXPECT_TRUE(std::filesystem::is_symlink(out_.File("3-500.bmp")));
+  EXPECT_TRUE(elsewhere.Entries().empty());
   const auto reports = result.ReportsOn("out");
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(Member(reports[0], "status"), "skipped");
-  EXPECT_EQ(Member(reports[1], "status"), "ok");
+  EXPECT_EQ(Member(reports[1], "status"), "skipped");
+  EXPECT_EQ(Member(reports[1], "file"), "3-500.bmp");
+  EXPECT_EQ(Member(reports[2], "status"), "ok");
+}
+
+// A report line that cannot be written (standard output on a full disk)
+// fails the run. Skipped pictures need no display, so the run is short.
+TEST_F(CaptureCommand, AReportThatCannotBeWrittenFailsTheRun) {
+  WriteBytes(out_.File("a.test_index-500.png"), "made by an earlier run");
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_PIPE);
+  g_subprocess_launcher_set_cwd(launcher, out_.path().c_str());
+  g_subprocess_launcher_set_stdout_file_path(launcher, "/dev/full");
+  const char* argv[] = {
+      ORVANTIS_BINARY_PATH, "capture", "--skip-existing", "-w", "500", "a.test", nullptr};
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, &error);
+  g_object_unref(launcher);
+  ASSERT_NE(process, nullptr) << error->message;
+  gchar* err = nullptr;
+  ASSERT_TRUE(g_subprocess_communicate_utf8(process, nullptr, nullptr, nullptr, &err, nullptr));
+  EXPECT_EQ(g_subprocess_get_exit_status(process), 1);
+  EXPECT_NE(std::string(err).find(texts::kCliReportWriteFailed), std::string::npos) << err;
+  g_free(err);
+  g_object_unref(process);
+}
+
+// A list line in another encoding gives a report of valid JSON (ReportsOn
+// fails the test otherwise), its bytes that are not UTF-8 as U+FFFD.
+TEST_F(CaptureCommand, AReportIsValidJsonWhateverTheListsBytes) {
+  WriteBytes(out_.File("list.txt"), server_.Url("/caf\xE9.html") + "\n");
+  const CommandResult result = Capture({"-w", "500", "-o", "{n}.bmp", "-i", "list.txt"});
+  EXPECT_TRUE(g_utf8_validate(result.out.data(), gssize(result.out.size()), nullptr));
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 1u) << result.out;
+  EXPECT_EQ(Member(reports[0], "address"), server_.Url("/caf\uFFFD.html"));
 }
 
 TEST_F(CaptureCommand, IndexedJobsTogetherMakeEveryPictureOnce) {
@@ -458,6 +542,42 @@ TEST_F(CaptureCommand, TheReportGivesTheSizeOfTheWrittenPicture) {
     EXPECT_EQ(Member(reports[i], "picture_height"), std::to_string(height));
     EXPECT_GE(width, std::max(cases[i].least_width, ViewWidthFor(800)));
     EXPECT_GE(height, cases[i].least_height);
+  }
+}
+
+// Texts in Chinese on the command line work in a UTF-8 locale and in the C
+// locale alike; only bytes that are not UTF-8 are refused.
+TEST_F(CaptureCommand, ChineseArgumentsWorkInAnyLocale) {
+  TempDir pages;
+  const std::string page = pages.File("页面.html");
+  WriteBytes(page,
+             "<!doctype html><html><head><meta charset='utf-8'><style>"
+             "body { margin: 0; background: rgb(255, 255, 255); }"
+             "#标题 { height: 200px; background: rgb(255, 0, 0); }"
+             "</style></head><body><div id='标题'></div><div style='height: 600px'></div>"
+             "<script>setTimeout(function () { document.title = '就绪'; }, 100);</script>"
+             "</body></html>");
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const std::vector<std::string> env{std::string("LANG=") + locale,
+                                       std::string("LC_ALL=") + locale};
+    const CommandResult result =
+        Capture({"-w", "408", "-o", "p.bmp", "--hide", "#标题", "--wait-for",
+                 "document.title == '就绪'", "--javascript",
+                 "document.body.style.background = document.title == '就绪' ? "
+                 "'rgb(0, 255, 0)' : 'rgb(0, 0, 255)'",
+                 page},
+                env);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string picture = ReadBytes(out_.File("p.bmp"));
+    ASSERT_GT(picture.size(), 54u);
+    // The hidden heading shows the background the script chose once the
+    // condition held.
+    EXPECT_EQ(BmpPixel(picture, 200, 100), (Rgb{0, 255, 0}));
+
+    const CommandResult refused = Capture({"--hide", "#\xB1\xEA", page}, env);
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find(texts::kCliArgumentNotUtf8), std::string::npos) << refused.err;
   }
 }
 

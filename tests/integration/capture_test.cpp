@@ -452,8 +452,10 @@ TEST_F(Capture, DoubledDisplayGivesTwiceTheCssSize) {
 
 struct FormatCase {
   const char* name;
-  const char* file_name;
-  int filter;
+  const char* file_name;  // as typed
+  int filter;             // as chosen
+  const char* saved_name;
+  int saved_format;  // as a filter index
   const char* magic;
 };
 
@@ -461,25 +463,32 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class CaptureFormat : public Capture, public ::testing::WithParamInterface<FormatCase> {};
 
-// The chosen filter decides the format; the typed extension does not.
-TEST_P(CaptureFormat, FilterChoosesTheFormat) {
+// A typed extension of a format decides it, so the file holds what its name
+// says; the filter decides for any other name, and adds its extension.
+TEST_P(CaptureFormat, TypedExtensionElseTheFilterChoosesTheFormat) {
   SetWidth(1400);
   Show({1200, 1500, true});
-  const std::string bytes = CaptureTo(GetParam().file_name, GetParam().filter);
-  ASSERT_EQ(bytes.substr(0, 2), GetParam().magic);
-  const Picture picture = DecodeAs(GetParam().filter, bytes);
+  CaptureTo(GetParam().file_name, GetParam().filter);
+  EXPECT_EQ(out_.Entries(), std::vector<std::string>{GetParam().saved_name});
+  const std::string saved = ReadBytes(out_.File(GetParam().saved_name));
+  ASSERT_EQ(saved.substr(0, 2), GetParam().magic);
+  const Picture picture = DecodeAs(GetParam().saved_format, saved);
   EXPECT_EQ(picture.width, ClientWidth());
   EXPECT_EQ(picture.height, 1500);
   EXPECT_TRUE(CellCentresMatch(picture, 1200, 1500, kJpegTolerance));
-  EXPECT_EQ(out_.Entries(), std::vector<std::string>{GetParam().file_name});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CaptureFilters, CaptureFormat,
-    ::testing::Values(FormatCase{"BmpNameUnderJpegFilter", "x.bmp", kJpegFilter, "\xFF\xD8"},
-                      FormatCase{"JpgNameUnderBmpFilter", "x.jpg", kBmpFilter, "BM"},
-                      FormatCase{"JpgNameUnderPngFilter", "x.jpg", kPngFilter, "\x89P"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(CaptureFilters, CaptureFormat,
+                         ::testing::Values(FormatCase{"BmpNameUnderJpegFilter", "x.bmp",
+                                                      kJpegFilter, "x.bmp", kBmpFilter, "BM"},
+                                           FormatCase{"PngNameUnderBmpFilter", "x.png", kBmpFilter,
+                                                      "x.png", kPngFilter, "\x89P"},
+                                           FormatCase{"JpegNameUnderPngFilter", "x.JPEG",
+                                                      kPngFilter, "x.JPEG", kJpegFilter,
+                                                      "\xFF\xD8"},
+                                           FormatCase{"OtherExtensionUnderBmpFilter", "x.v2",
+                                                      kBmpFilter, "x.v2.bmp", kBmpFilter, "BM"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Capture, PngHoldsThePixelsOfTheBmpAndIsProposedNext) {
   SetWidth(1400);

@@ -3,8 +3,10 @@
 // picture or temporary file left half made.
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,57 @@ TEST_F(Closing, SignalWithAMessageBoxOpenDismissesItAndCloses) {
   g_message_box_shown = nullptr;
   ExpectClosedAsACloseDoes();
 }
+
+// Files that cannot be written are reported once and the window closes all
+// the same; what could not be written keeps its last good contents.
+struct UnwritableCase {
+  const char* name;
+  // Spoils the configuration folder after start-up.
+  void (*spoil)(const TempDir& config);
+  const char* message_start;  // with the folder's path after it
+  const char* spoiled;        // the entry put in a file's place, if any
+};
+
+class UnwritableFiles : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableFiles, CloseReportsOnceAndCloses) {
+  const UnwritableCase& c = GetParam();
+  TempDir config;
+  RunningForm form(config.path(), /*wait_for_load=*/false);
+  c.spoil(config);
+  const auto kind = [&] {
+    return c.spoiled ? std::filesystem::symlink_status(config.File(c.spoiled)).type()
+                     : std::filesystem::file_type::none;
+  };
+  const std::filesystem::file_type spoiled_kind = kind();
+  MessageBoxRecorder boxes;
+  GdkEventAny event{};
+  event.type = GDK_DELETE;
+  // Not handled: the toolkit goes on to close the window.
+  EXPECT_FALSE(form->event(reinterpret_cast<GdkEvent*>(&event)));
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind(c.message_start + config.path(), 0), 0u) << boxes.texts()[0];
+  EXPECT_EQ(kind(), spoiled_kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableFiles,
+    ::testing::Values(
+        // Root ignores permissions, so the folder is taken away instead.
+        UnwritableCase{"FolderGone",
+                       [](const TempDir& config) { std::filesystem::remove_all(config.path()); },
+                       "Cannot create file \"", nullptr},
+        UnwritableCase{"FifoAsTheSettingsFile",
+                       [](const TempDir& config) {
+                         ASSERT_EQ(mkfifo(config.File("Varnelo.ini").c_str(), 0600), 0);
+                       },
+                       "Unable to write to ", "Varnelo.ini"},
+        UnwritableCase{"FolderAsTheHistoryFile",
+                       [](const TempDir& config) {
+                         std::filesystem::create_directory(config.File("VarneloURL.txt"));
+                       },
+                       "Cannot create file \"", "VarneloURL.txt"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace orvantis::testing

@@ -190,25 +190,5 @@ TEST(Shutdown, HistoryLinesSurviveWholeThroughASymlink) {
             "http://例子.测试/页面0\r\ncaf\uFFFD\r\nhttp://例子.中国/\r\n" + huge + "\r\n");
 }
 
-TEST(Shutdown, UnwritableDirectoryKeepsTheWindowOpen) {
-  TempDir parent;
-  const std::string config = parent.File("config");
-  ASSERT_EQ(g_mkdir(config.c_str(), 0700), 0);
-  RunningForm form(config, /*wait_for_load=*/false);
-  // Root ignores permissions, so take the directory away instead.
-  ASSERT_EQ(g_rmdir(config.c_str()), 0);
-  MessageBoxRecorder boxes;
-  EXPECT_FALSE(form->FormClose());
-  ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0].rfind("Cannot create file \"" + config + "/VarneloURL.txt\". ", 0), 0u)
-      << boxes.texts()[0];
-  // A close through the window manager is refused the same way.
-  GdkEventAny event{};
-  event.type = GDK_DELETE;
-  EXPECT_TRUE(form->event(reinterpret_cast<GdkEvent*>(&event)));
-  EXPECT_TRUE(form->get_visible());
-  EXPECT_EQ(boxes.texts().size(), 2u);
-}
-
 }  // namespace
 }  // namespace orvantis::testing

@@ -1,12 +1,18 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "base/error.h"
+#include "base/texts.h"
 #include "temp_dir.h"
 
 namespace orvantis {
@@ -151,17 +157,154 @@ TEST(AtomicFileTest, LongestNameTheSystemAllowsCanBeWritten) {
 
 TEST(AtomicFileTest, CommitFailureRemovesTemporaryFile) {
   TempDir dir;
-  // Renaming a file over a non-empty directory fails after the content was
-  // written.
   const std::string target = dir.File("occupied");
-  std::filesystem::create_directory(target);
-  WriteBytes(dir.File("occupied/inside"), "x");
   AtomicFile file(target, "prefix: ");
   file.Write("content");
+  // Renaming a file over a non-empty directory fails after the content was
+  // written.
+  std::filesystem::create_directory(target);
+  WriteBytes(dir.File("occupied/inside"), "x");
   EXPECT_THROW(file.Commit(), Error);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"occupied"});
   EXPECT_THROW(file.Write("more"), Error);
 }
+
+// What sits at the name written to, and whether the write goes ahead.
+// `shared` makes the name's folder sticky and world-writable (as /tmp is).
+struct TargetCase {
+  const char* name;
+  bool shared;
+  bool needs_root;  // to give a link to another user
+  // Makes the entry at `at`; `elsewhere` is a file in a folder of its own.
+  std::function<void(const std::string& at, const std::string& elsewhere)> make;
+  const char* refusal;  // null when written
+};
+
+constexpr uid_t kOtherUser = 4242;
+
+void MakeLink(const std::string& at, const std::string& to) {
+  ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+}
+
+void MakeOthersLink(const std::string& at, const std::string& to) {
+  MakeLink(at, to);
+  ASSERT_EQ(lchown(at.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+void MakeSocket(const std::string& at) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(at.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// A character device needs root; a FIFO stands in for it otherwise.
+void MakeDevice(const std::string& at, const std::string&) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  } else {
+    ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+  }
+}
+
+// The kind of entry at `path`, links not followed.
+mode_t KindOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+class WriteTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(WriteTargetTest, WritesOnlyToARegularFileOrANewNameThroughTrustedLinks) {
+  const TargetCase& c = GetParam();
+  if (c.needs_root && geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  TempDir folder;
+  TempDir other;
+  if (c.shared) {
+    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+  }
+  const std::string at = folder.File("picture.png");
+  const std::string elsewhere = other.File("only-mine");
+  WriteBytes(elsewhere, "secret");
+  c.make(at, elsewhere);
+  const mode_t kind = KindOf(at);
+  const std::vector<std::string> entries = folder.Entries();
+  const std::vector<std::string> other_entries = other.Entries();
+
+  if (c.refusal == nullptr) {
+    WriteFileAtomically(at, "picture", "prefix: ");
+    const bool through_link = kind == S_IFLNK;
+    EXPECT_EQ(ReadBytes(through_link ? elsewhere : at), "picture");
+    EXPECT_EQ(KindOf(at), through_link ? S_IFLNK : S_IFREG);
+    return;
+  }
+  try {
+    WriteFileAtomically(at, "picture", "prefix: ");
+    ADD_FAILURE() << "written";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), std::string("prefix: ") + c.refusal);
+  }
+  // The entry, whatever it is, and the file elsewhere are untouched, and no
+  // temporary file is left.
+  EXPECT_EQ(KindOf(at), kind);
+  EXPECT_EQ(ReadBytes(elsewhere), "secret");
+  EXPECT_EQ(folder.Entries(), entries);
+  EXPECT_EQ(other.Entries(), other_entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WriteTargetTest,
+    ::testing::Values(TargetCase{"NewName", true, false, [](auto&, auto&) {}, nullptr},
+                      TargetCase{
+                          "RegularFile", true, false,
+                          [](const std::string& at, const std::string&) { WriteBytes(at, "old"); },
+                          nullptr},
+                      TargetCase{"OwnLinkInSharedFolder", true, false, MakeLink, nullptr},
+                      TargetCase{"OthersLinkInOwnFolder", false, true, MakeOthersLink, nullptr},
+                      TargetCase{"OthersLinkInSharedFolder", true, true, MakeOthersLink,
+                                 texts::kWriteTargetUntrustedLink},
+                      TargetCase{"OthersDanglingLinkInSharedFolder", true, true,
+                                 [](const std::string& at, const std::string& elsewhere) {
+                                   MakeOthersLink(at, elsewhere + ".new");
+                                 },
+                                 texts::kWriteTargetUntrustedLink},
+                      // Every link on the way counts, not only the first.
+                      TargetCase{"OwnLinkToOthersLinkInSharedFolder", false, true,
+                                 [](const std::string& at, const std::string& elsewhere) {
+                                   const std::string shared = at + ".shared";
+                                   ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+                                   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+                                   MakeOthersLink(shared + "/planted", elsewhere);
+                                   MakeLink(at, shared + "/planted");
+                                 },
+                                 texts::kWriteTargetUntrustedLink},
+                      TargetCase{"Device", false, false, MakeDevice, texts::kWriteTargetNotRegular},
+                      TargetCase{"Fifo", false, false,
+                                 [](const std::string& at, const std::string&) {
+                                   ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+                                 },
+                                 texts::kWriteTargetNotRegular},
+                      TargetCase{"Socket", false, false,
+                                 [](const std::string& at, const std::string&) { MakeSocket(at); },
+                                 texts::kWriteTargetNotRegular},
+                      TargetCase{"LinkToFifo", false, false,
+                                 [](const std::string& at, const std::string& elsewhere) {
+                                   ASSERT_EQ(mkfifo((elsewhere + ".fifo").c_str(), 0666), 0);
+                                   MakeLink(at, elsewhere + ".fifo");
+                                 },
+                                 texts::kWriteTargetNotRegular},
+                      TargetCase{"Folder", false, false,
+                                 [](const std::string& at, const std::string&) {
+                                   ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+                                 },
+                                 texts::kWriteTargetNotRegular}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace orvantis

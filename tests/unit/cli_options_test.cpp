@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.h"
+
 namespace orvantis {
 namespace {
 
@@ -118,6 +120,20 @@ TEST(CaptureOptionsTest, HelpAndVersionNeedNoAddress) {
   EXPECT_NE(CaptureHelpText().find("--shard-count"), std::string::npos);
 }
 
+// Text options take UTF-8 as given, whatever the locale: the tests run in
+// the C locale, whose encoding is ASCII.
+TEST(CaptureOptionsTest, TextsInUtf8AreTakenAsGivenInAnyLocale) {
+  const CaptureOptions options =
+      Parse({"--hide", "#标题", "--hide", ".广告", "--javascript", "document.title = '截图';",
+             "--wait-for", "document.title == '截图'", "--user-agent", "浏览器/1.0",
+             "/tmp/页面/首页.html"});
+  EXPECT_EQ(options.hide, (std::vector<std::string>{"#标题", ".广告"}));
+  EXPECT_EQ(options.javascript, "document.title = '截图';");
+  EXPECT_EQ(options.wait_for, "document.title == '截图'");
+  EXPECT_EQ(options.user_agent, "浏览器/1.0");
+  EXPECT_EQ(options.addresses, std::vector<std::string>{"/tmp/页面/首页.html"});
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<const char*> words;
@@ -191,13 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "选项 --wait 的值无效：\"-1\"，应为 0 到 3600000 之间的整数"},
         RefusedCase{"UnknownPlaceholder",
                     {"-o", "{host}-{size}.png", "x"},
-                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：{host}-{size}.png"},
+                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
         RefusedCase{"UnclosedPlaceholder",
                     {"-o", "{host", "x"},
-                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：{host"},
+                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host"},
         RefusedCase{"StrayClosingBrace",
                     {"-o", "host}.png", "x"},
-                    "文件名模板只能含 {host}、{path}、{width}、{n}、{ext}：host}.png"},
+                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：host}.png"},
         RefusedCase{"EmptyTemplate", {"-o", "", "x"}, "输出文件名模板为空"},
         RefusedCase{"UnknownExtension",
                     {"-o", "{host}.gif", "x"},
@@ -218,7 +234,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--shard-count", "3", "x"},
                     "JOB_COMPLETION_INDEX 应为 0 到 N-1 之间的整数：first",
                     true,
-                    "first"}),
+                    "first"},
+        // Bytes that are not UTF-8 (here Latin-1 and GB18030).
+        RefusedCase{"AddressNotUtf8", {"caf\xE9.test"}, texts::kCliArgumentNotUtf8, false},
+        RefusedCase{"HideNotUtf8", {"--hide", "#\xB1\xEA\xCC\xE2", "x"}, texts::kCliArgumentNotUtf8,
+                    false},
+        RefusedCase{"ScriptNotUtf8", {"--javascript", "'\xFF'", "x"}, texts::kCliArgumentNotUtf8,
+                    false},
+        RefusedCase{"WaitForNotUtf8", {"--wait-for", "'\xC0\x80'", "x"},
+                    texts::kCliArgumentNotUtf8, false},
+        RefusedCase{"UserAgentWithLineFeed", {"--user-agent", "bot\nX-Evil: 1", "x"},
+                    texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithCarriageReturn", {"--user-agent", "bot\r", "x"},
+                    texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithTab", {"--user-agent", "bot\t1", "x"}, texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"},
+                    texts::kCliBadUserAgent}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/texts.h"
 #include "command/cli_names.h"
 #include "temp_dir.h"
 
@@ -52,8 +53,8 @@ TEST_P(NamePartsTest, AreSafeInAFileName) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NamePartsTest,
     ::testing::Values(
-        NameCase{"http://example.com", "example.com", ""},
-        NameCase{"http://Example.COM/", "example.com", ""},
+        NameCase{"http://example.com", "example.com", "_index"},
+        NameCase{"http://Example.COM/", "example.com", "_index"},
         NameCase{"https://example.com/docs/intro.html", "example.com", "_docs_intro.html"},
         NameCase{"http://example.com/docs/", "example.com", "_docs"},
         NameCase{"http://127.0.0.1:8080/a?b=1&c=2", "127.0.0.1_8080", "_a_b_1_c_2"},
@@ -69,6 +70,12 @@ TEST(OutputFileNameTest, FillsEveryPlaceholder) {
   EXPECT_EQ(OutputFileName("shots/{width}/{n}-{host}.{ext}", parts),
             "shots/375/12-example.com.bmp");
   EXPECT_EQ(OutputFileName("fixed.jpg", parts), "fixed.jpg");
+  // The first digits of the SHA-256 of the whole address, the same anywhere.
+  EXPECT_EQ(OutputFileName("{hash}.{ext}", {"http://a.test/x#top", 375, 1, ImageFormat::kPng}),
+            "d67e1d.png");
+  // The root's {path} is a name: the file stays in the template's folder.
+  EXPECT_EQ(OutputFileName("{path}/{width}.png", {"http://a.test/", 375, 1, ImageFormat::kPng}),
+            "_index/375.png");
 }
 
 TEST(OutputFileNameTest, ALongPathIsCutButStaysUnique) {
@@ -92,7 +99,7 @@ TEST(PlanPicturesTest, EveryAddressAtEveryWidthInOrder) {
   const std::vector<PlannedPicture> plan = PlanPictures(options, {{"c.test/page", 4}});
   std::vector<std::string> files;
   for (const PlannedPicture& picture : plan) files.push_back(picture.file);
-  EXPECT_EQ(files, (std::vector<std::string>{"a.test-375.png", "a.test-1400.png",
+  EXPECT_EQ(files, (std::vector<std::string>{"a.test_index-375.png", "a.test_index-1400.png",
                                              "b.test_x-375.png", "b.test_x-1400.png",
                                              "c.test_page-375.png", "c.test_page-1400.png"}))
       << "addresses without a scheme are loaded as the address bar loads them";
@@ -102,16 +109,68 @@ TEST(PlanPicturesTest, EveryAddressAtEveryWidthInOrder) {
   EXPECT_EQ(plan[2].line, 2);
 }
 
-TEST(PlanPicturesTest, RefusesTwoAddressesUnderOneNameButMakesARepeatOnce) {
-  CaptureOptions options = OptionsFor({"a.test", "b.test"}, {375});
-  options.output = "shot-{width}.png";
-  EXPECT_THROW(PlanPictures(options, {}), UsageError);
-  options.output = "{host}-{width}.png";
-  options.widths = {375, 1024};
-  options.addresses = {"a.test", "b.test", "http://a.test"};
-  EXPECT_EQ(PlanPictures(options, {}).size(), 4u);
-  options.output = "{host}.png";
-  EXPECT_THROW(PlanPictures(options, {}), UsageError) << "two widths, one name";
+// Addresses the default template would name alike: only those get the
+// address's hash, each its own; the others keep their plain names.
+TEST(PlanPicturesTest, TheDefaultNamesTellApartAddressesItWouldNameAlike) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> addresses;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"TrailingSlash",
+       {"http://a.test/x", "http://a.test/x/", "http://a.test/y"},
+       {"a.test_x-b48b47-375.png", "a.test_x-f41c83-375.png", "a.test_y-375.png"}},
+      {"Scheme",
+       {"http://a.test/x", "https://a.test/x"},
+       {"a.test_x-b48b47-375.png", "a.test_x-bcd1a8-375.png"}},
+      {"Fragment",
+       {"a.test/x", "http://a.test/x#top"},
+       {"a.test_x-b48b47-375.png", "a.test_x-d67e1d-375.png"}},
+      {"RepeatIsOnePicture", {"a.test/x", "http://a.test/x"}, {"a.test_x-375.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> files;
+    for (const PlannedPicture& picture : PlanPictures(OptionsFor(c.addresses, {375}), {})) {
+      files.push_back(picture.file);
+    }
+    EXPECT_EQ(files, c.files);
+  }
+}
+
+// A template of the user's own that names two pictures alike is refused,
+// with the advice that helps.
+TEST(PlanPicturesTest, AnOwnTemplateThatNamesTwoPicturesAlikeIsRefused) {
+  struct Case {
+    const char* output;
+    std::vector<std::string> addresses;
+    std::vector<int> widths;
+    const char* advice;  // null when accepted
+  };
+  const Case cases[] = {
+      {"shot-{width}.png", {"a.test", "b.test"}, {375}, "请在模板中加入 {hash}（网址的短散列）或 {n}（行号）"},
+      {"{host}{path}.png",
+       {"a.test/x", "a.test/x/"},
+       {375},
+       "请在模板中加入 {hash}（网址的短散列）或 {n}（行号）"},
+      {"{host}.png", {"a.test"}, {375, 1024}, "请在模板中加入 {width}："},
+      {"{host}{path}-{hash}.png", {"a.test/x", "a.test/x/"}, {375}, nullptr},
+      {"{n}-{width}.png", {"a.test", "b.test"}, {375, 1024}, nullptr},
+      {"{host}-{width}.png", {"a.test", "b.test", "http://a.test"}, {375, 1024}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    CaptureOptions options = OptionsFor(c.addresses, c.widths);
+    options.output = c.output;
+    try {
+      PlanPictures(options, {});
+      EXPECT_EQ(c.advice, nullptr) << "accepted";
+    } catch (const UsageError& error) {
+      ASSERT_NE(c.advice, nullptr) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.advice), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(PlanPicturesTest, StandardOutputTakesOnePicture) {
