@@ -20,8 +20,6 @@ namespace orvantis {
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 30000;
-
 // The script world of the capture scripts, apart from the page's own.
 constexpr const char* kCaptureWorld = "orvantis-capture";
 
@@ -192,6 +190,7 @@ GAsyncResult* WebKitEngine::AwaitReply(PendingReply& reply, int timeout_ms) {
   } catch (const Error&) {
     // A wait cut short by another page coming in says so, not "no answer".
     ThrowIfPageChanged();
+    stopped_answering_ = true;
     throw;
   }
 }
@@ -224,7 +223,7 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
                                       reply.cancellable(), &PendingReply::OnReady,
                                       reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
+  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view_, result, &error);
   if (!value) ThrowFailure(texts::kScriptFailed, error);
@@ -294,19 +293,19 @@ GVariant* IntegerArgument(const char* name, int value) {
 }  // namespace
 
 void WebKitEngine::WaitForRendering() {
-  CallCaptureScript(capture_scripts::kWaitForRendering, nullptr, kReplyTimeoutMs);
+  CallCaptureScript(capture_scripts::kWaitForRendering, nullptr, reply_timeout_ms_);
 }
 
 bool WebKitEngine::WaitForPendingContent(int timeout_ms) {
   // The script gives up on its own; the reply may take a moment longer.
   return CallCaptureScript(capture_scripts::kWaitForPendingContent,
                            IntegerArgument("timeout", timeout_ms),
-                           timeout_ms + kReplyTimeoutMs) == "done";
+                           timeout_ms + reply_timeout_ms_) == "done";
 }
 
 std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
   const std::string text =
-      CallCaptureScript(capture_scripts::kFindScrollAreas, nullptr, kReplyTimeoutMs);
+      CallCaptureScript(capture_scripts::kFindScrollAreas, nullptr, reply_timeout_ms_);
   std::vector<ScrollArea> areas;
   std::istringstream entries(text);
   std::string entry;
@@ -319,25 +318,26 @@ std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
 
 void WebKitEngine::UnrollScrollArea(int index) {
   CallCaptureScript(capture_scripts::kUnrollScrollArea, IntegerArgument("index", index),
-                    kReplyTimeoutMs);
+                    reply_timeout_ms_);
 }
 
 void WebKitEngine::PrepareForCapture(ScrollHandlers handlers) {
   CallCaptureScript(capture_scripts::kPrepareForCapture,
                     IntegerArgument("hold", handlers == ScrollHandlers::kHeld ? 1 : 0),
-                    kReplyTimeoutMs);
+                    reply_timeout_ms_);
 }
 
 bool WebKitEngine::WatchStillPage() {
-  return CallCaptureScript(capture_scripts::kWatchStillPage, nullptr, kReplyTimeoutMs) == "still";
+  return CallCaptureScript(capture_scripts::kWatchStillPage, nullptr, reply_timeout_ms_) == "still";
 }
 
 bool WebKitEngine::PageChanged() {
-  return CallCaptureScript(capture_scripts::kCheckWatchedPage, nullptr, kReplyTimeoutMs) != "same";
+  return CallCaptureScript(capture_scripts::kCheckWatchedPage, nullptr, reply_timeout_ms_) !=
+         "same";
 }
 
 void WebKitEngine::RestoreAfterCapture() {
-  CallCaptureScript(capture_scripts::kRestoreAfterCapture, nullptr, kReplyTimeoutMs);
+  CallCaptureScript(capture_scripts::kRestoreAfterCapture, nullptr, reply_timeout_ms_);
 }
 
 void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
@@ -348,7 +348,7 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   PendingReply reply;
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
+  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   GError* error = nullptr;
   cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view_, result, &error);
   if (!surface) ThrowFailure(texts::kDrawFailed, error);

@@ -30,6 +30,14 @@ bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
   return true;
 }
 
+// `pattern` with {ms} replaced by `ms`.
+std::string WithMilliseconds(const std::string& pattern, int ms) {
+  std::string text = pattern;
+  const size_t at = text.find("{ms}");
+  if (at != std::string::npos) text.replace(at, 4, std::to_string(ms));
+  return text;
+}
+
 // A JavaScript string literal of `text`.
 std::string ScriptString(const std::string& text) {
   JsonNode* node = json_node_new(JSON_NODE_VALUE);
@@ -49,6 +57,8 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // server slows every scroll; its snapshots are painted the same without.
   engine_.DisableScreenCompositing();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
+  // A page whose scripts never return is given up within the run's timeout.
+  engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] { load_started_ = true; };
   engine_.on_load_finished = [this] {
     // Only the load this view was given, not the end of one before it.
@@ -108,6 +118,7 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
   const std::string prefix = texts::kLoadErrorTitle + (texts::kPageLoadFailedOpen + address_) +
                              texts::kPageLoadFailedClose;
   if (!loaded) {
+    load_timed_out_ = true;
     throw Error(prefix + texts::kPageLoadTimedOutPrefix + std::to_string(options_.timeout_ms) +
                 texts::kPageLoadTimedOutSuffix);
   }
@@ -122,6 +133,12 @@ ViewSession::ViewSession(const CaptureOptions& options,
 
 void ViewSession::CheckStop() const {
   if (stop_signal_) throw CaptureCancelled();
+}
+
+void ViewSession::Replace(int index) {
+  views_[index]->engine().TerminateWebProcess();
+  views_[index].reset();
+  views_[index] = std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_));
 }
 
 void ViewSession::Preload(const PlannedPicture& next) {
@@ -186,7 +203,13 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     const PageMetrics size = limited.Measure();
     const int scale = std::max(1, engine.DeviceScale());
     CaptureControl control;
-    control.check_stop = check_stop;
+    const gint64 deadline = g_get_monotonic_time() + gint64(options_.capture_timeout_ms) * 1000;
+    control.check_stop = [this, deadline] {
+      CheckStop();
+      if (g_get_monotonic_time() >= deadline) {
+        throw Error(WithMilliseconds(texts::kPictureTimedOut, options_.capture_timeout_ms));
+      }
+    };
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
     CapturePageToFile(limited, output_path.empty() ? picture.file : output_path, options_.format,
@@ -200,9 +223,16 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     report.status = kStatusFailed;
     report.error = texts::kOutOfMemory;
   } catch (const std::exception& error) {
+    // Ctrl+C reaches the web processes too, so a picture stopped by a
+    // signal may first fail with its web process gone: it was stopped.
+    CheckStop();
     report.status = kStatusFailed;
     report.error = error.what();
+    if (report.error == texts::kEngineTimedOut) {
+      report.error = WithMilliseconds(texts::kPageStoppedAnswering, options_.timeout_ms);
+    }
   }
+  if (views_[current_]->Stuck()) Replace(current_);
 }
 
 }  // namespace orvantis

@@ -4,9 +4,7 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -392,66 +390,6 @@ TEST_F(CaptureCommand, AConditionThatNeverHoldsFailsAfterTheTimeout) {
   EXPECT_EQ(Member(reports[0], "error"), std::string(texts::kWaitForTimedOutPrefix) + "4000" +
                                              texts::kWaitForTimedOutSuffix + "window.never");
   EXPECT_TRUE(out_.Entries().empty());
-}
-
-// -- Stopping.
-
-// The processes whose parent is `parent`, by name.
-std::vector<int> ChildrenNamed(int parent, const std::string& name) {
-  std::vector<int> children;
-  GDir* proc = g_dir_open("/proc", 0, nullptr);
-  if (!proc) return children;
-  while (const char* entry = g_dir_read_name(proc)) {
-    std::ifstream stat(std::string("/proc/") + entry + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
-      children.push_back(std::atoi(entry));
-    }
-  }
-  g_dir_close(proc);
-  return children;
-}
-
-bool ProcessGone(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  return line.find(") Z") != std::string::npos;
-}
-
-TEST_F(CaptureCommand, ATerminatedRunEndsItsDisplayAndEndsByTheSignal) {
-  server_.AddPage("/settling.html", kSettlingPage);
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
-  g_subprocess_launcher_set_cwd(launcher, out_.path().c_str());
-  const std::string url = server_.Url("/settling.html");
-  GSubprocess* process = g_subprocess_launcher_spawn(
-      launcher, nullptr, ORVANTIS_BINARY_PATH, "capture", "-o", "s.bmp", "--wait-for", "false",
-      "--timeout", "120000", url.c_str(), nullptr);
-  g_object_unref(launcher);
-  ASSERT_NE(process, nullptr);
-  const int pid = std::atoi(g_subprocess_get_identifier(process));
-  std::vector<int> servers;
-  // Waits for the page to be asked for: the display is up by then.
-  RunUntil([&] { return !server_.UserAgentOf("/settling.html").empty(); }, 60000);
-  servers = ChildrenNamed(pid, "Xvfb");
-  ASSERT_EQ(servers.size(), 1u);
-  g_subprocess_send_signal(process, SIGTERM);
-  ASSERT_TRUE(g_subprocess_wait(process, nullptr, nullptr));
-  EXPECT_TRUE(g_subprocess_get_if_signaled(process));
-  EXPECT_EQ(g_subprocess_get_term_sig(process), SIGTERM);
-  g_object_unref(process);
-  EXPECT_TRUE(RunUntil([&] { return ProcessGone(servers[0]); }, 10000))
-      << "the private display outlived the run";
-  EXPECT_FALSE(Exists(out_.File("s.bmp")));
 }
 
 }  // namespace

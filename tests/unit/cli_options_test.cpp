@@ -28,6 +28,8 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.format, kDefaultCaptureFormat);
   EXPECT_EQ(options.shard, (Shard{1, 1}));
   EXPECT_EQ(options.quality, 90);
+  EXPECT_EQ(options.timeout_ms, 30000);
+  EXPECT_EQ(options.capture_timeout_ms, 600000);
   EXPECT_FALSE(options.skip_existing);
 }
 
@@ -48,6 +50,8 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "window.ready",
                                         "--timeout",
                                         "5000",
+                                        "--capture-timeout",
+                                        "90000",
                                         "--javascript",
                                         "go()",
                                         "--hide",
@@ -76,6 +80,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.wait_ms, 250);
   EXPECT_EQ(options.wait_for, "window.ready");
   EXPECT_EQ(options.timeout_ms, 5000);
+  EXPECT_EQ(options.capture_timeout_ms, 90000);
   EXPECT_EQ(options.javascript, "go()");
   EXPECT_EQ(options.hide, (std::vector<std::string>{".a", "#b"}));
   EXPECT_EQ(options.max_height, 4000);
@@ -156,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"QualityZero", {"--quality", "0", "x"}},
                       RefusedCase{"QualityOver100", {"--quality", "101", "x"}},
                       RefusedCase{"NegativeWait", {"--wait", "-1", "x"}},
+                      RefusedCase{"ZeroTimeout", {"--timeout", "0", "x"}},
+                      RefusedCase{"ZeroCaptureTimeout", {"--capture-timeout", "0", "x"}},
+                      RefusedCase{"CaptureTimeoutOverADay", {"--capture-timeout", "86400001", "x"}},
                       RefusedCase{"UnknownPlaceholder", {"-o", "{host}-{size}.png", "x"}},
                       RefusedCase{"UnclosedPlaceholder", {"-o", "{host", "x"}},
                       RefusedCase{"StrayClosingBrace", {"-o", "host}.png", "x"}},
