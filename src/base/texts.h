@@ -168,6 +168,12 @@ inline constexpr const char* kHttpStatus = "服务器返回 HTTP {status} {phras
 inline constexpr const char* kAddressRefusedByEngine = "网页引擎不允许打开这个地址";
 inline constexpr const char* kPageLoadTimedOut = "网页在 {ms} 毫秒内没有加载完成";
 inline constexpr const char* kWaitForTimedOut = "等待的条件在 {ms} 毫秒内没有成立：{condition}";
+// A page whose engine stopped answering, and a picture past its bound; {ms}
+// is the bound in milliseconds.
+inline constexpr const char* kPageStoppedAnswering =
+    "网页在 {ms} 毫秒内没有应答（--timeout），已放弃这个网页";
+inline constexpr const char* kPictureTimedOut =
+    "图片在 {ms} 毫秒内没有截取完成（--capture-timeout），已放弃这张图片";
 
 // Program entry: --help and --version of the window program.
 inline constexpr const char* kWindowSummary =
@@ -181,7 +187,8 @@ inline constexpr const char* kCliSummary =
     "不打开窗口，把每个网页按每个宽度保存为一张整页图片，与浏览器窗口截取的图片相同。";
 inline constexpr const char* kCliDescription =
     "每张图片在标准输出上写一行 JSON（图片写到标准输出时写到标准错误）。\n"
-    "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误。\n"
+    "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误；\n"
+    "被信号中止时以该信号结束（Ctrl+C 为 130，SIGTERM 为 143），正在截取的图片报告为 cancelled。\n"
     "文件名模板：{host} 主机，{path} 路径，{hash} 网址的短散列，{width} 宽度，{n} 行号，{ext} "
     "扩展名。\n"
     "分片规则：地址原文与宽度以换行相连，取其 SHA-256 前 8 字节（大端）除以 N 的余数加 1。\n"
@@ -197,7 +204,10 @@ inline constexpr const char* kCliHelpOutput =
 inline constexpr const char* kCliHelpFormat = "图片格式（默认按扩展名）";
 inline constexpr const char* kCliHelpWait = "网页加载完成后再等待的毫秒数";
 inline constexpr const char* kCliHelpWaitFor = "等到这个脚本表达式为真再截取（受 --timeout 限制）";
-inline constexpr const char* kCliHelpTimeout = "加载网页和 --wait-for 的最长毫秒数（默认 30000）";
+inline constexpr const char* kCliHelpTimeout =
+    "加载网页、--wait-for 和等待网页每次应答的最长毫秒数（默认 30000）";
+inline constexpr const char* kCliHelpCaptureTimeout =
+    "截取一张图片（网页加载之后）的最长毫秒数（默认 600000）";
 inline constexpr const char* kCliHelpJavascript = "截取前在网页中运行的脚本";
 inline constexpr const char* kCliHelpHide = "截取前隐藏匹配这个 CSS 选择器的元素（可重复）";
 inline constexpr const char* kCliHelpMaxHeight = "图片最多截取网页顶部这么多像素";
@@ -260,6 +270,7 @@ inline constexpr const char* kWriteTargetNotRegular =
 inline constexpr const char* kWriteTargetUntrustedLink =
     "这是其他用户放在公共可写文件夹中的符号链接，出于安全原因不会跟随它写入";
 inline constexpr const char* kWriteTargetTooManyLinks = "符号链接层数过多";
+inline constexpr const char* kCliDisplayLost = "与虚拟显示服务器的连接已断开，截取中止。";
 
 // Settings and history files, worded as the toolkit words its file errors.
 inline constexpr const char* kUnableToWriteTo = "Unable to write to ";

@@ -24,8 +24,6 @@ namespace orvantis {
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 30000;
-
 // The script world of the capture scripts, apart from the page's own.
 constexpr const char* kCaptureWorld = "orvantis-capture";
 
@@ -226,6 +224,7 @@ GAsyncResult* WebKitEngine::AwaitReply(PendingReply& reply, int timeout_ms) {
   } catch (const Error&) {
     // A wait cut short by another page coming in says so, not "no answer".
     ThrowIfPageChanged();
+    stopped_answering_ = true;
     throw;
   }
 }
@@ -255,7 +254,7 @@ JSCValue* WebKitEngine::Evaluate(const char* script, gssize length, const char* 
   PendingReply reply;
   webkit_web_view_evaluate_javascript(view_, script, length, world, address, reply.cancellable(),
                                       &PendingReply::OnReady, reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
+  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   return webkit_web_view_evaluate_javascript_finish(view_, result, error);
 }
 
@@ -316,19 +315,19 @@ JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& argumen
 
 void WebKitEngine::RunCapture(const char* name, const std::string& arguments) {
   // These functions return nothing.
-  g_object_unref(CallCapture(name, arguments, kReplyTimeoutMs));
+  g_object_unref(CallCapture(name, arguments, reply_timeout_ms_));
 }
 
 bool WebKitEngine::HasHtmlDocument() {
   if (WebProcessGone()) throw Error(texts::kWebProcessEnded);
   if (LocationURL().empty()) return false;
-  g_autoptr(JSCValue) value = CallCapture("hasHtmlDocument", "[]", kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("hasHtmlDocument", "[]", reply_timeout_ms_);
   return CheckedBoolean(value, "hasHtmlDocument");
 }
 
 PageMetrics WebKitEngine::Measure() {
   ThrowIfPageChanged();
-  g_autoptr(JSCValue) value = CallCapture("measure", "[]", kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("measure", "[]", reply_timeout_ms_);
   JSCValue* m = CheckedObject(value, "measure");
   return PageMetrics{IntegerField(m, "scrollWidth"),   IntegerField(m, "scrollHeight"),
                      IntegerField(m, "visibleWidth"),  IntegerField(m, "visibleHeight"),
@@ -339,7 +338,7 @@ PageMetrics WebKitEngine::Measure() {
 ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   ThrowIfPageChanged();
   g_autoptr(JSCValue) value =
-      CallCapture("scrollTo", IntegerArguments({left, top}), kReplyTimeoutMs);
+      CallCapture("scrollTo", IntegerArguments({left, top}), reply_timeout_ms_);
   JSCValue* reached = CheckedObject(value, "scrollTo");
   return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
 }
@@ -358,12 +357,12 @@ void WebKitEngine::WaitForRendering() { RunCapture("waitForRendering", "[]"); }
 bool WebKitEngine::WaitForPendingContent(int timeout_ms) {
   // The script gives up on its own; the reply may take a moment longer.
   g_autoptr(JSCValue) value = CallCapture("waitForPendingContent", IntegerArguments({timeout_ms}),
-                                          timeout_ms + kReplyTimeoutMs);
+                                          timeout_ms + reply_timeout_ms_);
   return CheckedBoolean(value, "waitForPendingContent");
 }
 
 std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
-  g_autoptr(JSCValue) value = CallCapture("findScrollAreas", "[]", kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("findScrollAreas", "[]", reply_timeout_ms_);
   if (!jsc_value_is_array(value))
     throw Error(texts::kPageScriptResultUnexpected + std::string("findScrollAreas ") +
                 Shown(value));
@@ -388,12 +387,12 @@ void WebKitEngine::PrepareForCapture(ScrollHandlers handlers) {
 }
 
 bool WebKitEngine::WatchStillPage() {
-  g_autoptr(JSCValue) value = CallCapture("watchStillPage", "[]", kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("watchStillPage", "[]", reply_timeout_ms_);
   return CheckedBoolean(value, "watchStillPage");
 }
 
 bool WebKitEngine::PageChanged() {
-  g_autoptr(JSCValue) value = CallCapture("checkWatchedPage", "[]", kReplyTimeoutMs);
+  g_autoptr(JSCValue) value = CallCapture("checkWatchedPage", "[]", reply_timeout_ms_);
   return CheckedBoolean(value, "checkWatchedPage");
 }
 
@@ -407,7 +406,7 @@ Bitmap24 WebKitEngine::Snapshot(int region) {
   PendingReply reply;
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, kReplyTimeoutMs);
+  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   g_autoptr(GError) error = nullptr;
   const std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
       webkit_web_view_get_snapshot_finish(view_, result, &error));

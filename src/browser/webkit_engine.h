@@ -85,8 +85,15 @@ class WebKitEngine final : public Engine {
   // The engine's own picture of the whole document (up to its surface
   // limit), for comparison with CapturePage in tests and benchmarks.
   Bitmap24 DrawFullDocument();
-  // Ends the web process as a crash would; for checking the failure paths.
+  // Ends the web process as a crash would: for a page that no longer
+  // answers, and for checking the failure paths.
   void TerminateWebProcess();
+  // How long a request to the web process is waited for before it fails
+  // (default 30 s); a page whose scripts never return is given up after it.
+  void SetReplyTimeout(int timeout_ms) { reply_timeout_ms_ = timeout_ms; }
+  // Whether a request went unanswered (timed out, or the web process
+  // ended): such a view is of no further use and should be replaced.
+  bool StoppedAnswering() const { return stopped_answering_; }
 
  private:
   // Runs `script` in the script world `world` (nullptr: the page's own),
@@ -138,6 +145,8 @@ class WebKitEngine final : public Engine {
                 const std::string& detail);
 
   bool web_process_gone_ = false;
+  int reply_timeout_ms_ = 30000;
+  bool stopped_answering_ = false;
   bool error_pages_shown_ = true;
   std::string load_failure_;
   std::string loading_address_;  // of the main-frame load that started last

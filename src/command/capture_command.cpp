@@ -1,14 +1,17 @@
 #include "command/capture_command.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtkmm/main.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,26 +42,61 @@ void PrintError(const std::string& text) {
 }
 
 // The signals that end a run; each only asks the run to stop, so the
-// private display is ended on the way out.
+// picture's files are removed and the private display is ended on the way
+// out. The flag is set in the handler itself, before anything else of the
+// process runs: Ctrl+C also ends the web processes, and their end must be
+// seen as the stop it is, not as a failed picture. A pipe wakes the main
+// loop.
 class StopSignals {
  public:
   StopSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      sources_.push_back(g_unix_signal_add(
-          signal,
-          [](gpointer number) -> gboolean {
-            g_stop_signal = GPOINTER_TO_INT(number);
+    if (!g_unix_open_pipe(wake_, FD_CLOEXEC, nullptr)) wake_[0] = wake_[1] = -1;
+    // Neither end may block: not the handler's write, not the draining read.
+    for (int fd : wake_) {
+      if (fd >= 0) g_unix_set_fd_nonblocking(fd, TRUE, nullptr);
+    }
+    wake_fd_ = wake_[1];
+    if (wake_[0] >= 0) {
+      source_ = g_unix_fd_add(
+          wake_[0], G_IO_IN,
+          [](int fd, GIOCondition, gpointer) -> gboolean {
+            char drained[16];
+            while (read(fd, drained, sizeof drained) > 0) {
+            }
             return G_SOURCE_CONTINUE;
           },
-          GINT_TO_POINTER(signal)));
+          nullptr);
     }
+    struct sigaction action {};
+    action.sa_handler = [](int signal) {
+      g_stop_signal = signal;
+      if (wake_fd_ >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t written = write(wake_fd_, "", 1);
+        errno = saved;
+      }
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &before_[i]);
   }
   ~StopSignals() {
-    for (guint source : sources_) g_source_remove(source);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &before_[i], nullptr);
+    wake_fd_ = -1;
+    if (source_) g_source_remove(source_);
+    for (int fd : wake_) {
+      if (fd >= 0) close(fd);
+    }
   }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  std::vector<guint> sources_;
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static inline volatile std::sig_atomic_t wake_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  guint source_ = 0;
+  struct sigaction before_[std::size(kSignals)]{};
 };
 
 // Copies the file at `path` to standard output a piece at a time, so a
@@ -136,6 +174,9 @@ class Run {
       if (!temporary.empty() && report.status == kStatusOk) CopyToStandardOutput(temporary);
     } catch (const CaptureCancelled&) {
       if (!temporary.empty()) g_unlink(temporary.c_str());
+      report.status = kStatusCancelled;
+      report.milliseconds = (g_get_monotonic_time() - start) / 1000;
+      Report(report);
       throw;
     } catch (const std::exception& error) {
       report.status = kStatusFailed;
@@ -162,6 +203,7 @@ class ToolkitOnDisplay {
  public:
   ToolkitOnDisplay() {
     if (!gtk_init_check(nullptr, nullptr)) throw Error(texts::kCliToolkitFailed);
+    EndWithMessageWhenDisplayLost(std::string(kCommandName) + ": " + texts::kCliDisplayLost);
     Gtk::Main::init_gtkmm_internals();
   }
   ~ToolkitOnDisplay() {

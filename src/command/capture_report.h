@@ -11,7 +11,7 @@ struct PictureReport {
   std::string url;      // as loaded
   int width = 0;
   std::string file;                  // "-" for standard output
-  std::string status;                // "ok", "failed" or "skipped"
+  std::string status;                // "ok", "failed", "skipped" or "cancelled"
   std::optional<int> picture_width;  // device pixels, when known
   std::optional<int> picture_height;
   int64_t milliseconds = 0;
@@ -21,6 +21,8 @@ struct PictureReport {
 inline constexpr const char* kStatusOk = "ok";
 inline constexpr const char* kStatusFailed = "failed";
 inline constexpr const char* kStatusSkipped = "skipped";
+// Stopped by a signal; the run ends with it.
+inline constexpr const char* kStatusCancelled = "cancelled";
 
 // One line of JSON (no line end): an object with the members address, url,
 // width, file, status, picture_width, picture_height (null when unknown),

@@ -31,6 +31,7 @@ struct RawOptions {
   gchar* wait = nullptr;
   gchar* wait_for = nullptr;
   gchar* timeout = nullptr;
+  gchar* capture_timeout = nullptr;
   gchar* javascript = nullptr;
   gchar** hide = nullptr;
   gchar* max_height = nullptr;
@@ -43,8 +44,8 @@ struct RawOptions {
   gchar** addresses = nullptr;
 
   ~RawOptions() {
-    for (gchar* text : {input, height, output, format, wait, wait_for, timeout, javascript,
-                        max_height, scale, quality, user_agent, shard, shard_count}) {
+    for (gchar* text : {input, height, output, format, wait, wait_for, timeout, capture_timeout,
+                        javascript, max_height, scale, quality, user_agent, shard, shard_count}) {
       g_free(text);
     }
     g_strfreev(widths);
@@ -81,6 +82,7 @@ void MakeTextsUtf8(RawOptions& raw) {
       {"--wait", &raw.wait},
       {"--wait-for", &raw.wait_for},
       {"--timeout", &raw.timeout},
+      {"--capture-timeout", &raw.capture_timeout},
       {"--javascript", &raw.javascript},
       {"--max-height", &raw.max_height},
       {"--scale", &raw.scale},
@@ -117,6 +119,8 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"wait", 0, 0, G_OPTION_ARG_FILENAME, &raw.wait, kCliHelpWait, kCliArgMs},
       {"wait-for", 0, 0, G_OPTION_ARG_FILENAME, &raw.wait_for, kCliHelpWaitFor, kCliArgScript},
       {"timeout", 0, 0, G_OPTION_ARG_FILENAME, &raw.timeout, kCliHelpTimeout, kCliArgMs},
+      {"capture-timeout", 0, 0, G_OPTION_ARG_FILENAME, &raw.capture_timeout,
+       kCliHelpCaptureTimeout, kCliArgMs},
       {"javascript", 0, 0, G_OPTION_ARG_FILENAME, &raw.javascript, kCliHelpJavascript,
        kCliArgScript},
       {"hide", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.hide, kCliHelpHide, kCliArgSelector},
@@ -251,6 +255,10 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   if (raw.wait) options.wait_ms = NumberOption("--wait", raw.wait, 0, 3600000);
   if (raw.wait_for) options.wait_for = raw.wait_for;
   if (raw.timeout) options.timeout_ms = NumberOption("--timeout", raw.timeout, 1, 3600000);
+  if (raw.capture_timeout) {
+    options.capture_timeout_ms =
+        NumberOption("--capture-timeout", raw.capture_timeout, 1, 24 * 3600000);
+  }
   if (raw.javascript) options.javascript = raw.javascript;
   for (gchar** selector = raw.hide; selector && *selector; ++selector) {
     options.hide.push_back(*selector);

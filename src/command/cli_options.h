@@ -18,6 +18,8 @@ inline constexpr int kMaximumCaptureWidth = 10000;
 inline constexpr int kDefaultCaptureWidth = 1400;
 inline constexpr int kDefaultViewHeight = 900;
 inline constexpr int kDefaultTimeoutMs = 30000;
+// Ten minutes: a page a million pixels tall takes a few on a loaded machine.
+inline constexpr int kDefaultCaptureTimeoutMs = 600000;
 // The format when neither --format nor the template's extension names one.
 inline constexpr ImageFormat kDefaultCaptureFormat = ImageFormat::kPng;
 inline constexpr const char* kDefaultOutputTemplate = "{host}{path}-{width}.{ext}";
@@ -43,7 +45,8 @@ struct CaptureOptions {
   int quality = kJpegQuality;  // JPEG only
   int wait_ms = 0;
   std::string wait_for;
-  int timeout_ms = kDefaultTimeoutMs;
+  int timeout_ms = kDefaultTimeoutMs;                 // the load, --wait-for, each engine answer
+  int capture_timeout_ms = kDefaultCaptureTimeoutMs;  // drawing and writing one picture
   std::string javascript;
   std::vector<std::string> hide;
   int max_height = 0;  // CSS pixels; 0 is no limit

@@ -10,6 +10,9 @@
 #include "base/error.h"
 #include "base/texts.h"
 
+// Last: its macros (None, Status, ...) clash with names in other headers.
+#include <X11/Xlib.h>
+
 namespace orvantis {
 
 namespace {
@@ -19,7 +22,22 @@ constexpr int kDisplayFd = 3;
 // A loaded machine can take a few seconds to start the server.
 constexpr int kStartTimeoutMs = 20000;
 
-void EndWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+// The server is told to end with this process, and is kept out of its
+// process group: Ctrl+C in a terminal goes to the whole group, and the run
+// needs its display to stop cleanly.
+void ServerChildSetup(gpointer) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+// The line EndWithMessageWhenDisplayLost writes.
+std::string g_display_lost_line;
+
+int OnDisplayLost(Display*) {
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, g_display_lost_line.data(), g_display_lost_line.size());
+  _exit(1);
+}
 
 // The display number the server writes, a line of digits; empty when the
 // server closes the pipe or says nothing in time.
@@ -57,7 +75,7 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
         GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     g_subprocess_launcher_take_fd(launcher, pipe_ends[1], kDisplayFd);
-    g_subprocess_launcher_set_child_setup(launcher, EndWithParent, nullptr, nullptr);
+    g_subprocess_launcher_set_child_setup(launcher, ServerChildSetup, nullptr, nullptr);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(kDisplayFd);
     server_ =
@@ -83,6 +101,12 @@ PrivateDisplay::~PrivateDisplay() {
   g_subprocess_send_signal(server_, SIGTERM);
   g_subprocess_wait(server_, nullptr, nullptr);
   g_clear_object(&server_);
+}
+
+void EndWithMessageWhenDisplayLost(const std::string& line) {
+  g_display_lost_line = line + "\n";
+  // In place of the toolkit's own handler, which ends the process too.
+  XSetIOErrorHandler(&OnDisplayLost);
 }
 
 }  // namespace orvantis

@@ -30,4 +30,9 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// Once the toolkit has opened the display: should the connection to it be
+// lost (the server ended by someone else), the process writes `line` to
+// standard error and ends with exit status 1, as the toolkit cannot go on.
+void EndWithMessageWhenDisplayLost(const std::string& line);
+
 }  // namespace orvantis

@@ -41,6 +41,8 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // server slows every scroll; its snapshots are painted the same without.
   engine_.DisableScreenCompositing();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
+  // A page whose scripts never return is given up within the run's timeout.
+  engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] { load_started_ = true; };
   engine_.on_load_finished = [this] {
     // Only the load this view was given, not the end of one before it.
@@ -100,6 +102,7 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
     return Error(FormatText(texts::kPageLoadFailed, {{"address", address_}, {"reason", reason}}));
   };
   if (!loaded) {
+    load_timed_out_ = true;
     throw failed(
         FormatText(texts::kPageLoadTimedOut, {{"ms", std::to_string(options_.timeout_ms)}}));
   }
@@ -114,6 +117,12 @@ ViewSession::ViewSession(const CaptureOptions& options,
 
 void ViewSession::CheckStop() const {
   if (stop_signal_) throw CaptureCancelled();
+}
+
+void ViewSession::Replace(int index) {
+  views_[index]->engine().TerminateWebProcess();
+  views_[index].reset();
+  views_[index] = std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_));
 }
 
 void ViewSession::Preload(const PlannedPicture& next) {
@@ -171,7 +180,13 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     CheckStop();
     HeightLimitedEngine limited(engine, options_.max_height > 0 ? options_.max_height : INT_MAX);
     CaptureControl control;
-    control.check_stop = check_stop;
+    const gint64 deadline = g_get_monotonic_time() + gint64(options_.capture_timeout_ms) * 1000;
+    control.check_stop = [this, deadline] {
+      CheckStop();
+      if (g_get_monotonic_time() >= deadline) {
+        throw Error(FormatText(texts::kPictureTimedOut, {{"ms", std::to_string(options_.capture_timeout_ms)}}));
+      }
+    };
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
     const CaptureResult written =
@@ -186,9 +201,16 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     report.status = kStatusFailed;
     report.error = texts::kOutOfMemory;
   } catch (const std::exception& error) {
+    // Ctrl+C reaches the web processes too, so a picture stopped by a
+    // signal may first fail with its web process gone: it was stopped.
+    CheckStop();
     report.status = kStatusFailed;
     report.error = error.what();
+    if (report.error == texts::kEngineTimedOut) {
+      report.error = FormatText(texts::kPageStoppedAnswering, {{"ms", std::to_string(options_.timeout_ms)}});
+    }
   }
+  if (views_[current_]->Stuck()) Replace(current_);
 }
 
 }  // namespace orvantis

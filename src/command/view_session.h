@@ -45,6 +45,9 @@ class PageView {
   }
   // Makes Holds false until the next StartLoad: the load is taken.
   void Forget() { holds_ = false; }
+  // Whether the page stopped answering (its load or a request to it timed
+  // out, or its web process ended): the view is of no further use.
+  bool Stuck() const { return load_timed_out_ || engine_.StoppedAnswering(); }
 
  private:
   const CaptureOptions& options_;
@@ -56,6 +59,7 @@ class PageView {
   gint64 load_started_at_ = 0;
   bool load_started_ = false;
   bool load_finished_ = false;
+  bool load_timed_out_ = false;
   std::string load_failure_;
 };
 
@@ -77,7 +81,10 @@ class ViewSession {
   // `output_path` when given, for standard output). Once the page has
   // loaded, `next` (when given) starts loading in the other view, so its
   // load overlaps this capture. Fills the report's status, picture size and
-  // error; throws only CaptureCancelled.
+  // error; throws only CaptureCancelled. A page that stops answering is
+  // given up after the run's timeout and its view replaced by a fresh one,
+  // so the pictures after it are made as in a run of their own; drawing
+  // and writing a picture that takes longer than --capture-timeout fails.
   void Capture(const PlannedPicture& picture, const PlannedPicture* next,
                const std::string& output_path, PictureReport& report);
 
@@ -85,6 +92,8 @@ class ViewSession {
   void Settle(WebKitEngine& engine);
   void Preload(const PlannedPicture& next);
   void CheckStop() const;
+  // Ends the web process of view `index` and puts a fresh view in its place.
+  void Replace(int index);
 
   const CaptureOptions& options_;
   const volatile std::sig_atomic_t& stop_signal_;

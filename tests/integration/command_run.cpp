@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace orvantis::testing {
@@ -99,6 +101,36 @@ CommandResult RunProgram(const std::vector<std::string>& args, const std::string
   }
   g_object_unref(process);
   return result;
+}
+
+std::vector<int> ChildrenNamed(int parent, const std::string& name) {
+  std::vector<int> children;
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc) return children;
+  while (const char* entry = g_dir_read_name(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
+      children.push_back(std::atoi(entry));
+    }
+  }
+  g_dir_close(proc);
+  return children;
+}
+
+bool ProcessGone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  return line.find(") Z") != std::string::npos;
 }
 
 }  // namespace orvantis::testing

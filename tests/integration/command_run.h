@@ -29,4 +29,10 @@ CommandResult RunProgram(const std::vector<std::string>& args, const std::string
 std::string Member(const std::vector<std::pair<std::string, std::string>>& report,
                    const std::string& name);
 
+// The processes whose parent is `parent`, by name.
+std::vector<int> ChildrenNamed(int parent, const std::string& name);
+
+// Whether process `pid` has ended (gone, or a zombie).
+bool ProcessGone(int pid);
+
 }  // namespace orvantis::testing

@@ -30,6 +30,8 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.format, kDefaultCaptureFormat);
   EXPECT_EQ(options.shard, (Shard{1, 1}));
   EXPECT_EQ(options.quality, 90);
+  EXPECT_EQ(options.timeout_ms, 30000);
+  EXPECT_EQ(options.capture_timeout_ms, 600000);
   EXPECT_FALSE(options.skip_existing);
 }
 
@@ -50,6 +52,8 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "window.ready",
                                         "--timeout",
                                         "5000",
+                                        "--capture-timeout",
+                                        "90000",
                                         "--javascript",
                                         "go()",
                                         "--hide",
@@ -78,6 +82,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.wait_ms, 250);
   EXPECT_EQ(options.wait_for, "window.ready");
   EXPECT_EQ(options.timeout_ms, 5000);
+  EXPECT_EQ(options.capture_timeout_ms, 90000);
   EXPECT_EQ(options.javascript, "go()");
   EXPECT_EQ(options.hide, (std::vector<std::string>{".a", "#b"}));
   EXPECT_EQ(options.max_height, 4000);
@@ -205,6 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NegativeWait",
                     {"--wait", "-1", "x"},
                     "选项 --wait 的值无效：\"-1\"，应为 0 到 3600000 之间的整数"},
+        RefusedCase{"ZeroTimeout",
+                    {"--timeout", "0", "x"},
+                    "选项 --timeout 的值无效：\"0\"，应为 1 到 3600000 之间的整数"},
+        RefusedCase{"ZeroCaptureTimeout",
+                    {"--capture-timeout", "0", "x"},
+                    "选项 --capture-timeout 的值无效：\"0\"，应为 1 到 86400000 之间的整数"},
+        RefusedCase{"CaptureTimeoutOverADay",
+                    {"--capture-timeout", "86400001", "x"},
+                    "选项 --capture-timeout 的值无效：\"86400001\"，应为 1 到 86400000 之间的整数"},
         RefusedCase{"UnknownPlaceholder",
                     {"-o", "{host}-{size}.png", "x"},
                     "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
