@@ -251,18 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
                                     false, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// A tall page that does `action` once, when it is first scrolled down,
-// which the capture's second step does. The page watches its own scrollTo,
-// so the action comes at that step whatever the machine's load (a scroll
-// event may come late, after the capture).
-std::string PageActingWhenScrolled(const std::string& action) {
+// A tall page that does `action` once, as the capture starts holding it
+// still: the capture adds its style sheet to the root element, which the
+// page's observer sees in the same task, whatever the machine's load (a
+// scroll event may come late, after the capture).
+std::string PageActingWhenHeld(const std::string& action) {
   return "<body style='margin:0'><div style='height:8000px;"
          "background:linear-gradient(#f00,#00f)'></div><script>"
-         "var acted = false; var pageScrollTo = window.scrollTo;"
-         "window.scrollTo = function (to) {"
-         "  pageScrollTo.apply(window, arguments);"
-         "  if (acted || !to || !(to.top > 0)) return; acted = true; " +
-         action + "};</script></body>";
+         "var acted = false;"
+         "new MutationObserver(function () {"
+         "  if (acted) return; acted = true; " +
+         action + "}).observe(document.documentElement, {childList: true});</script></body>";
 }
 
 struct CaptureTimeCase {
@@ -279,7 +278,7 @@ class PageDuringCapture : public PageRequests,
 TEST_P(PageDuringCapture, IsAnsweredWithoutTheUserOrStopsTheCapture) {
   const CaptureTimeCase& c = GetParam();
   server_.AddPage("/other.html", "<title>other</title><p>other</p>");
-  server_.AddPage("/page.html", PageActingWhenScrolled(c.action));
+  server_.AddPage("/page.html", PageActingWhenHeld(c.action));
   ASSERT_TRUE(Load("/page.html"));
   TempDir out;
   const std::vector<std::string> reports = CaptureInto(form(), out.File("page.bmp"));
