@@ -57,9 +57,9 @@ inline std::string ReadBytes(const std::string& path) {
 // `utf8` in GB18030, the encoding of files made on the original platform.
 inline std::string Gb18030(std::string_view utf8) {
   gsize written = 0;
-  const GlibString bytes(g_convert(utf8.data(), static_cast<gssize>(utf8.size()), "GB18030",
-                                   "UTF-8", nullptr, &written, nullptr));
-  return bytes ? std::string(bytes.get(), written) : std::string();
+  g_autofree gchar* bytes = g_convert(utf8.data(), static_cast<gssize>(utf8.size()), "GB18030",
+                                      "UTF-8", nullptr, &written, nullptr);
+  return bytes ? std::string(bytes, written) : std::string();
 }
 
 }  // namespace orvantis::testing

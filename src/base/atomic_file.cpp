@@ -62,8 +62,8 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
     if (IsUntrustedLink(current)) return {current, texts::kWriteTargetUntrustedLink};
     g_autofree gchar* target = g_file_read_link(current.c_str(), nullptr);
     if (!target) return {current, texts::kWriteTargetNotRegular};
-    current = g_path_is_absolute(target) ? std::string(target)
-                                               : BuildPath(DirectoryOf(current), target);
+    current =
+        g_path_is_absolute(target) ? std::string(target) : BuildPath(DirectoryOf(current), target);
   }
 }
 

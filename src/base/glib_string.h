@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <string>
 
 namespace orvantis {
@@ -14,11 +13,5 @@ inline std::string TakeGlibString(gchar* owned) {
   g_autofree gchar* held = owned;
   return held ? std::string(held) : std::string();
 }
-
-// Owns a string GLib hands over, for code not yet written with g_autofree.
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GlibString = std::unique_ptr<gchar, GFree>;
 
 }  // namespace orvantis

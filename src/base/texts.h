@@ -253,7 +253,8 @@ inline constexpr const char* kCliBadJobIndex = "JOB_COMPLETION_INDEX 应为 0 �
 inline constexpr const char* kCliCannotReadList = "无法读取网址列表：";
 // Different addresses under one name, or one address at two widths.
 inline constexpr const char* kCliSameFileNameAddresses =
-    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{hash}}（网址的短散列）或 {{n}}（行号）："
+    "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{hash}}（网址的短散列）或 "
+    "{{n}}（行号）："
     "{template}";
 inline constexpr const char* kCliSameFileNameWidths =
     "不同的图片会得到同一个文件名 \"{file}\"，请在模板中加入 {{width}}：{template}";

@@ -315,7 +315,7 @@ JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& argumen
 
 void WebKitEngine::RunCapture(const char* name, const std::string& arguments) {
   // These functions return nothing.
-  g_object_unref(CallCapture(name, arguments, reply_timeout_ms_));
+  g_autoptr(JSCValue) nothing = CallCapture(name, arguments, reply_timeout_ms_);
 }
 
 bool WebKitEngine::HasHtmlDocument() {

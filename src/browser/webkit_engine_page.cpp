@@ -30,11 +30,10 @@ bool WouldDownload(WebKitResponsePolicyDecision* decision) {
   SoupMessageHeaders* headers =
       response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
   if (headers != nullptr) {
-    char* disposition = nullptr;
-    if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
-      const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-      g_free(disposition);
-      if (attachment) return true;
+    g_autofree char* disposition = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+        g_ascii_strcasecmp(disposition, "attachment") == 0) {
+      return true;
     }
   }
   return !webkit_response_policy_decision_is_mime_type_supported(decision);
@@ -162,7 +161,7 @@ gboolean WebKitEngine::OnDecideDestination(WebKitDownload* download, gchar* sugg
     webkit_download_cancel(download);
     return TRUE;
   }
-  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
   if (uri == nullptr) {
     webkit_download_cancel(download);
     return TRUE;
@@ -171,7 +170,6 @@ gboolean WebKitEngine::OnDecideDestination(WebKitDownload* download, gchar* sugg
   // appeared since is not replaced.
   webkit_download_set_allow_overwrite(download, g_file_test(path->c_str(), G_FILE_TEST_EXISTS));
   webkit_download_set_destination(download, uri);
-  g_free(uri);
   return TRUE;
 }
 

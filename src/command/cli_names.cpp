@@ -98,9 +98,9 @@ std::string PathPart(const std::string& address) {
 }
 
 std::string AddressHash(const std::string& address) {
-  const GlibString hash(
-      g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), gssize(address.size())));
-  return std::string(hash.get()).substr(0, kHashDigits);
+  return TakeGlibString(g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(),
+                                                      gssize(address.size())))
+      .substr(0, kHashDigits);
 }
 
 std::string OutputFileName(const std::string& output, const NameParts& parts) {

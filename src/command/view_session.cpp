@@ -184,7 +184,8 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     control.check_stop = [this, deadline] {
       CheckStop();
       if (g_get_monotonic_time() >= deadline) {
-        throw Error(FormatText(texts::kPictureTimedOut, {{"ms", std::to_string(options_.capture_timeout_ms)}}));
+        throw Error(FormatText(texts::kPictureTimedOut,
+                               {{"ms", std::to_string(options_.capture_timeout_ms)}}));
       }
     };
     // The next picture loads its page anew.
@@ -207,7 +208,8 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     report.status = kStatusFailed;
     report.error = error.what();
     if (report.error == texts::kEngineTimedOut) {
-      report.error = FormatText(texts::kPageStoppedAnswering, {{"ms", std::to_string(options_.timeout_ms)}});
+      report.error =
+          FormatText(texts::kPageStoppedAnswering, {{"ms", std::to_string(options_.timeout_ms)}});
     }
   }
   if (views_[current_]->Stuck()) Replace(current_);

@@ -11,10 +11,7 @@
 
 namespace orvantis {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 bool SaveDialog::Execute(Gtk::Window& owner) {
   Gtk::FileChooserDialog dialog(owner, texts::kSaveDialogTitle, Gtk::FILE_CHOOSER_ACTION_SAVE);

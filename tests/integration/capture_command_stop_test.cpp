@@ -80,10 +80,9 @@ TEST_F(StoppingCommand, PagesThatStopAnsweringAreGivenUpAndThePagesAfterThemAreM
   const auto reports = result.ReportsOn("out");
   ASSERT_EQ(reports.size(), paths.size()) << result.out;
   const std::string stopped_answering = WithMilliseconds(texts::kPageStoppedAnswering, kTimeoutMs);
-  const std::string never_loaded =
-      FormatText(texts::kPageLoadFailed,
-                 {{"address", server_.Url(paths[4])},
-                  {"reason", WithMilliseconds(texts::kPageLoadTimedOut, kTimeoutMs)}});
+  const std::string never_loaded = FormatText(
+      texts::kPageLoadFailed, {{"address", server_.Url(paths[4])},
+                               {"reason", WithMilliseconds(texts::kPageLoadTimedOut, kTimeoutMs)}});
   const std::vector<std::string> errors{
       stopped_answering, "null", stopped_answering, "null", never_loaded, "null", "null"};
   for (size_t i = 0; i < paths.size(); ++i) {

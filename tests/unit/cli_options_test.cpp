@@ -219,9 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"CaptureTimeoutOverADay",
                     {"--capture-timeout", "86400001", "x"},
                     "选项 --capture-timeout 的值无效：\"86400001\"，应为 1 到 86400000 之间的整数"},
-        RefusedCase{"UnknownPlaceholder",
-                    {"-o", "{host}-{size}.png", "x"},
-                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
+        RefusedCase{
+            "UnknownPlaceholder",
+            {"-o", "{host}-{size}.png", "x"},
+            "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
         RefusedCase{"UnclosedPlaceholder",
                     {"-o", "{host", "x"},
                     "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host"},
@@ -251,19 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "first"},
         // Bytes that are not UTF-8 (here Latin-1 and GB18030).
         RefusedCase{"AddressNotUtf8", {"caf\xE9.test"}, texts::kCliArgumentNotUtf8, false},
-        RefusedCase{"HideNotUtf8", {"--hide", "#\xB1\xEA\xCC\xE2", "x"}, texts::kCliArgumentNotUtf8,
-                    false},
-        RefusedCase{"ScriptNotUtf8", {"--javascript", "'\xFF'", "x"}, texts::kCliArgumentNotUtf8,
-                    false},
-        RefusedCase{"WaitForNotUtf8", {"--wait-for", "'\xC0\x80'", "x"},
-                    texts::kCliArgumentNotUtf8, false},
-        RefusedCase{"UserAgentWithLineFeed", {"--user-agent", "bot\nX-Evil: 1", "x"},
+        RefusedCase{
+            "HideNotUtf8", {"--hide", "#\xB1\xEA\xCC\xE2", "x"}, texts::kCliArgumentNotUtf8, false},
+        RefusedCase{
+            "ScriptNotUtf8", {"--javascript", "'\xFF'", "x"}, texts::kCliArgumentNotUtf8, false},
+        RefusedCase{
+            "WaitForNotUtf8", {"--wait-for", "'\xC0\x80'", "x"}, texts::kCliArgumentNotUtf8, false},
+        RefusedCase{"UserAgentWithLineFeed",
+                    {"--user-agent", "bot\nX-Evil: 1", "x"},
                     texts::kCliBadUserAgent},
-        RefusedCase{"UserAgentWithCarriageReturn", {"--user-agent", "bot\r", "x"},
-                    texts::kCliBadUserAgent},
+        RefusedCase{
+            "UserAgentWithCarriageReturn", {"--user-agent", "bot\r", "x"}, texts::kCliBadUserAgent},
         RefusedCase{"UserAgentWithTab", {"--user-agent", "bot\t1", "x"}, texts::kCliBadUserAgent},
-        RefusedCase{"UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"},
-                    texts::kCliBadUserAgent}),
+        RefusedCase{
+            "UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"}, texts::kCliBadUserAgent}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

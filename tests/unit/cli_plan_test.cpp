@@ -149,7 +149,10 @@ TEST(PlanPicturesTest, AnOwnTemplateThatNamesTwoPicturesAlikeIsRefused) {
     const char* advice;  // null when accepted
   };
   const Case cases[] = {
-      {"shot-{width}.png", {"a.test", "b.test"}, {375}, "请在模板中加入 {hash}（网址的短散列）或 {n}（行号）"},
+      {"shot-{width}.png",
+       {"a.test", "b.test"},
+       {375},
+       "请在模板中加入 {hash}（网址的短散列）或 {n}（行号）"},
       {"{host}{path}.png",
        {"a.test/x", "a.test/x/"},
        {375},

@@ -39,9 +39,8 @@ TEST(FormatTextTest, WholeMessagesReadAsBefore) {
       FormatText(texts::kCliBadNumber,
                  {{"option", "--width"}, {"value", "x"}, {"minimum", "20"}, {"maximum", "9"}}),
       "选项 --width 的值无效：\"x\"，应为 20 到 9 之间的整数");
-  EXPECT_EQ(
-      FormatText(texts::kCliSameFileNameWidths, {{"file", "a.png"}, {"template", "a.{ext}"}}),
-      "不同的图片会得到同一个文件名 \"a.png\"，请在模板中加入 {width}：a.{ext}");
+  EXPECT_EQ(FormatText(texts::kCliSameFileNameWidths, {{"file", "a.png"}, {"template", "a.{ext}"}}),
+            "不同的图片会得到同一个文件名 \"a.png\"，请在模板中加入 {width}：a.{ext}");
   EXPECT_EQ(
       FormatText(
           texts::kMeasureFailed,
