@@ -234,6 +234,14 @@ std::vector<PageCase> Pages() {
                     Cells(200, 900) + "</nav>" + Cells(0, 4000) +
                     "<script>onload = () => { code.scrollLeft = 200; tree.scrollTop = 300; };"
                     "</script>")},
+      // Panels fixed beyond the view until their button is pressed.
+      {"OffScreenDrawers", 1024,
+       Document(".drawer { position: fixed; top: 0; width: 240px; height: 100%; background: " +
+                    Hex(kSticky) + "; }",
+                Cells(0, 4000) +
+                    "<aside class=\"drawer\" style=\"left:100%\">本页目录</aside>"
+                    "<aside class=\"drawer\" style=\"right:0;transform:translateX(100%)\">菜单"
+                    "</aside><aside class=\"drawer\" style=\"left:-240px\">导航</aside>")},
       // A box fixed in the view whose script renders it anew for each position.
       {"WidePageWithRenderedFixedBox", 1024,
        Document("#where { position: fixed; top: 80px; left: 300px; width: 200px; height: 40px;"
@@ -247,6 +255,19 @@ std::vector<PageCase> Pages() {
                     "    document.getElementById('where').replaceWith(box);"
                     "  }"
                     "  requestAnimationFrame(tick); })();</script>")},
+      // Stuck just above the view, so an observer can tell and restyle it.
+      {"StickyHeaderAboveTheView", 1400,
+       Document("#side { position: fixed; top: 0; bottom: 0; left: 0; width: 180px; background: " +
+                    Hex(kSticky) +
+                    "; } #head { position: sticky; top: -1px; height: 121px; z-index: 5;"
+                    " background: " +
+                    Hex(kTopBar) + "; } #head.stuck { height: 60px; }",
+                "<div id=\"side\" class=\"bar\">导航</div><div style=\"margin-left:180px\">"
+                "<div id=\"head\" class=\"bar\">标题</div><h1>第一节</h1>" +
+                    Cells(1000, 7000) +
+                    "</div><script>new IntersectionObserver(([e]) =>"
+                    "  e.target.classList.toggle('stuck', e.intersectionRatio < 1),"
+                    "  {threshold: [1]}).observe(document.getElementById('head'));</script>")},
       {"Combined", 1400,
        Document("section { height: 100vh; background: " + Hex(kSticky) +
                     "; } input { caret-color: red; }",
