@@ -474,9 +474,25 @@ TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
 TEST_F(FaithfulCapture, WindowShowsThePageAgainAfterACapture) {
   SetWidth(1024);
   Show(Document("", Cells(0, 20000)));
+  // The screen is read back: another test's window over this one (tests
+  // run side by side on one display) would show instead of the view.
+  Gtk::Window& window = form();
+  window.add_events(Gdk::VISIBILITY_NOTIFY_MASK);
+  window.get_window()->raise();
+  RunFor(200);
+  bool obscured = false;
+  sigc::connection watch =
+      window.signal_visibility_notify_event().connect([&](GdkEventVisibility* e) {
+        obscured = obscured || e->state != GDK_VISIBILITY_UNOBSCURED;
+        return false;
+      });
   TempDir folder;
-  EXPECT_EQ(CaptureInto(form(), folder.path() + "/page.bmp"), std::vector<std::string>{});
+  // The save dialog over the window does not count.
+  EXPECT_EQ(CaptureInto(form(), folder.path() + "/page.bmp", [&] { obscured = false; }),
+            std::vector<std::string>{});
   RunFor(500);
+  watch.disconnect();
+  if (obscured) GTEST_SKIP() << "another window covered this one";
   Gtk::Widget& view = engine().widget();
   const int width = view.get_allocated_width(), height = view.get_allocated_height();
   int x0 = 0, y0 = 0;
