@@ -215,6 +215,9 @@ void WebKitEngine::Navigate(const std::string& address) {
 void WebKitEngine::SetCapturing(bool capturing) {
   capturing_ = capturing;
   page_changed_ = false;
+  // The view on screen followed the capture's scrolling only in part; draw
+  // it anew from the page as it is now.
+  if (!capturing) gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 
 GAsyncResult* WebKitEngine::AwaitReply(PendingReply& reply, int timeout_ms) {

@@ -226,6 +226,50 @@ std::vector<PageCase> Pages() {
                 "<section class=\"bar\">Hero</section>" + Cells(0, 5000))},
       {"WidePageWithFixedBars", 1024,
        Document("", TopBar() + Cells(3000, 5000, "margin-top:56px") + BottomBar())},
+      // Boxes the page itself scrolled show the engine's scroll indicator for a while.
+      {"ScrolledBoxes", 1024,
+       Document("pre { width: 400px; overflow: auto; margin: 16px; background: #eee; }"
+                "nav { height: 200px; width: 200px; overflow-y: auto; }",
+                "<pre id=\"code\">" + std::string(40, 'x') +
+                    "const answer = computeTheAnswerToEverythingThatIsAskedOfIt(42);</pre>"
+                    "<nav id=\"tree\">" +
+                    Cells(200, 900) + "</nav>" + Cells(0, 4000) +
+                    "<script>onload = () => { code.scrollLeft = 200; tree.scrollTop = 300; };"
+                    "</script>")},
+      // Panels fixed beyond the view until their button is pressed.
+      {"OffScreenDrawers", 1024,
+       Document(".drawer { position: fixed; top: 0; width: 240px; height: 100%; background: " +
+                    Hex(kSticky) + "; }",
+                Cells(0, 4000) +
+                    "<aside class=\"drawer\" style=\"left:100%\">本页目录</aside>"
+                    "<aside class=\"drawer\" style=\"right:0;transform:translateX(100%)\">菜单"
+                    "</aside><aside class=\"drawer\" style=\"left:-240px\">导航</aside>")},
+      // A box fixed in the view whose script renders it anew for each position.
+      {"WidePageWithRenderedFixedBox", 1024,
+       Document("#where { position: fixed; top: 80px; left: 300px; width: 200px; height: 40px;"
+                " background: " +
+                    Hex(kSticky) + "; }",
+                "<div id=\"where\" class=\"bar\">x 0</div>" + Cells(3000, 3000) +
+                    "<script>let last = 0; (function tick() {"
+                    "  if (Math.round(scrollX) !== last) {"
+                    "    last = Math.round(scrollX); const box = document.createElement('div');"
+                    "    box.id = 'where'; box.className = 'bar'; box.textContent = 'x ' + last;"
+                    "    document.getElementById('where').replaceWith(box);"
+                    "  }"
+                    "  requestAnimationFrame(tick); })();</script>")},
+      // Stuck just above the view, so an observer can tell and restyle it.
+      {"StickyHeaderAboveTheView", 1400,
+       Document("#side { position: fixed; top: 0; bottom: 0; left: 0; width: 180px; background: " +
+                    Hex(kSticky) +
+                    "; } #head { position: sticky; top: -1px; height: 121px; z-index: 5;"
+                    " background: " +
+                    Hex(kTopBar) + "; } #head.stuck { height: 60px; }",
+                "<div id=\"side\" class=\"bar\">导航</div><div style=\"margin-left:180px\">"
+                "<div id=\"head\" class=\"bar\">标题</div><h1>第一节</h1>" +
+                    Cells(1000, 7000) +
+                    "</div><script>new IntersectionObserver(([e]) =>"
+                    "  e.target.classList.toggle('stuck', e.intersectionRatio < 1),"
+                    "  {threshold: [1]}).observe(document.getElementById('head'));</script>")},
       {"Combined", 1400,
        Document("section { height: 100vh; background: " + Hex(kSticky) +
                     "; } input { caret-color: red; }",
@@ -406,6 +450,74 @@ TEST_F(FaithfulCapture, InnerScrollAreaIsUnrolled) {
   EXPECT_EQ(Number("document.scrollingElement.scrollHeight"), Number("innerHeight"));
   EXPECT_EQ(Number("document.getElementById('main').scrollHeight"), kContent);
   EXPECT_EQ(Number("document.getElementById('main').scrollTop"), 0);
+}
+
+// A notice fixed at the bottom of the view, over content that scrolls in a
+// box: the picture is the page with that content in the flow, the notice
+// once at its bottom, also when the content is wider than the view.
+TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
+  const std::string notice =
+      "<div class=\"bar\" style=\"position:fixed;bottom:0;left:16px;width:160px;height:40px;"
+      "background:" +
+      Hex(kBottomBar) + "\">加载中…</div>";
+  SetWidth(1024);
+  for (const int content_width : {900, 3000}) {
+    SCOPED_TRACE("content " + std::to_string(content_width) + " px wide");
+    Show(
+        Document("html, body { height: 100%; overflow: hidden; }"
+                 "#main { position: absolute; top: 0; bottom: 0; left: 0; right: 0;"
+                 " overflow: auto; }",
+                 "<div id=\"main\">" + Cells(content_width, 6000) + "</div>" + notice));
+    const Bitmap24 picture = CapturePage(engine());
+    Show(Document("", Cells(content_width, 6000) + notice));
+    EXPECT_TRUE(SamePicture(picture, Reference()));
+  }
+}
+
+// After a capture through the window the view shows the page's top as the
+// engine draws it, not the tiles the capture scrolled through.
+TEST_F(FaithfulCapture, WindowShowsThePageAgainAfterACapture) {
+  SetWidth(1024);
+  Show(Document("", Cells(0, 20000)));
+  // The screen is read back: another test's window over this one (tests
+  // run side by side on one display) would show instead of the view.
+  Gtk::Window& window = form();
+  window.add_events(Gdk::VISIBILITY_NOTIFY_MASK);
+  window.get_window()->raise();
+  RunFor(200);
+  bool obscured = false;
+  sigc::connection watch =
+      window.signal_visibility_notify_event().connect([&](GdkEventVisibility* e) {
+        obscured = obscured || e->state != GDK_VISIBILITY_UNOBSCURED;
+        return false;
+      });
+  TempDir folder;
+  // The save dialog over the window does not count.
+  EXPECT_EQ(CaptureInto(form(), folder.path() + "/page.bmp", [&] { obscured = false; }),
+            std::vector<std::string>{});
+  RunFor(500);
+  watch.disconnect();
+  if (obscured) GTEST_SKIP() << "another window covered this one";
+  Gtk::Widget& view = engine().widget();
+  const int width = view.get_allocated_width(), height = view.get_allocated_height();
+  int x0 = 0, y0 = 0;
+  view.translate_coordinates(*view.get_toplevel(), 0, 0, x0, y0);
+  GdkPixbuf* screen =
+      gdk_pixbuf_get_from_window(view.get_toplevel()->get_window()->gobj(), x0, y0, width, height);
+  ASSERT_NE(screen, nullptr);
+  const Bitmap24 drawn = engine().DrawVisible();
+  const guchar* pixels = gdk_pixbuf_get_pixels(screen);
+  const int stride = gdk_pixbuf_get_rowstride(screen), channels = gdk_pixbuf_get_n_channels(screen);
+  int wrong = 0;
+  // Clear of the scroll indicator at the right edge.
+  for (int y = 25; y < height - 25; y += 50) {
+    for (int x = 25; x < width - 40; x += 50) {
+      const guchar* p = pixels + size_t(y) * size_t(stride) + size_t(x) * size_t(channels);
+      if (!(Rgb{p[0], p[1], p[2]} == PixelOf(drawn, x + kViewInset, y + kViewInset))) ++wrong;
+    }
+  }
+  g_object_unref(screen);
+  EXPECT_EQ(wrong, 0);
 }
 
 // Beyond the engine's own limit: each fixed part once, the content around

@@ -35,6 +35,52 @@
 
   const sizeOf = (root) => root.scrollWidth + ' ' + root.scrollHeight;
 
+  const setAttribute = (el, name, value) => {
+    if (value === null)
+      el.removeAttribute(name);
+    else
+      el.setAttribute(name, value);
+  };
+
+  // Held scroll events are not all a page sees of the capture's scrolling:
+  // its intersection observers and animation frames see it too, and restyle
+  // the page (a header marked as stuck, a section as current). While held,
+  // each attribute the page changes is set back before it is drawn, and
+  // the page's last value is put in at the end. Image sources may change,
+  // so late images still come in.
+  const holdAttributes = (st) => {
+    st.held = [];
+    st.hold = new MutationObserver((records) => {
+      for (const r of records) {
+        if (/^(src|srcset|sizes)$/.test(r.attributeName)) continue;
+        let h = st.held.find((c) => c.el === r.target && c.name === r.attributeName);
+        if (!h) st.held.push(h = {el: r.target, name: r.attributeName, was: r.oldValue});
+        h.now = r.target.getAttribute(r.attributeName);
+        setAttribute(h.el, h.name, h.was);
+      }
+      st.hold.takeRecords();  // the setting back
+    });
+    st.hold.observe(document, {subtree: true, attributes: true, attributeOldValue: true});
+  };
+
+  // Style rules that hide every scroll bar and scroll indicator, of the page
+  // and of its boxes, without moving anything: a bar keeps the room it takes
+  // (none when bars are laid over the content), drawn empty. The engine
+  // shows a box's indicator for a while after it was scrolled, and a tile
+  // drawn then would keep it.
+  const hiddenScrollBars = () => {
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position:absolute;top:-999px;width:99px;height:99px;overflow:scroll';
+    document.documentElement.appendChild(probe);
+    const room = probe.offsetWidth - probe.clientWidth;
+    probe.remove();
+    return ' ::-webkit-scrollbar { width: ' + room + 'px !important; height: ' + room +
+        'px !important; background: transparent !important; }' +
+        ' ::-webkit-scrollbar-thumb, ::-webkit-scrollbar-track, ::-webkit-scrollbar-corner,' +
+        ' ::-webkit-scrollbar-button { background: transparent !important;' +
+        ' border-color: transparent !important; }';
+  };
+
   // Fixed inside a transformed, filtered or contained ancestor already
   // scrolls with the page.
   const inLocalFrame = (el) => {
@@ -173,7 +219,8 @@
       st.sheet = document.createElement('style');
       st.sheet.textContent = '*, *::before, *::after { animation-play-state: paused !important;' +
           ' transition: none !important; caret-color: transparent !important; }' +
-          ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }';
+          ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }' +
+          hiddenScrollBars();
       document.documentElement.appendChild(st.sheet);
       const sticky = [], fixed = [];
       for (const el of document.querySelectorAll('*')) {
@@ -193,6 +240,13 @@
       const viewWidth = root.clientWidth, viewHeight = root.clientHeight;
       for (const el of fixed) {
         if (el.getClientRects().length === 0 || inLocalFrame(el)) continue;
+        // A drawer parked beyond the view, or a hidden panel, is nothing a
+        // person can scroll to: left fixed, it is never drawn and never
+        // widens the page.
+        const seen = el.getBoundingClientRect();
+        if (seen.right <= 0 || seen.bottom <= 0 || seen.left >= viewWidth ||
+            seen.top >= viewHeight || getComputedStyle(el).visibility === 'hidden')
+          continue;
         const map = el.computedStyleMap ? el.computedStyleMap() : null;
         const before = el.getBoundingClientRect();
         const [y, h] = place(
@@ -217,6 +271,7 @@
         if (Math.abs(dx) >= 0.5) set(st, el, 'left', (x + dx) + 'px');
         if (Math.abs(dy) >= 0.5) set(st, el, 'top', (y + dy) + 'px');
       }
+      if (hold) holdAttributes(st);
       // A watch counts the page's changes, not these, which are still queued.
       if (st.watch) {
         st.watch.takeRecords();
@@ -258,6 +313,14 @@
       const st = capture;
       if (!st) return;
       if (st.watch) st.watch.disconnect();
+      if (st.hold) {
+        // Changes still queued are the page's latest.
+        for (const r of st.hold.takeRecords()) {
+          const h = st.held.find((c) => c.el === r.target && c.name === r.attributeName);
+          if (h) h.now = r.target.getAttribute(r.attributeName);
+        }
+        st.hold.disconnect();
+      }
       if (st.block) window.removeEventListener('scroll', st.block, true);
       if (st.sheet) st.sheet.remove();
       // Setting the attribute first settles the engine's pending copy of the
@@ -265,6 +328,12 @@
       for (const s of st.saved.reverse()) {
         s.el.setAttribute('style', s.style === null ? '' : s.style);
         if (s.style === null) s.el.removeAttribute('style');
+      }
+      // What the page set while held, as it set it last: but for the style
+      // attributes the capture changed too, which hold its own changes.
+      for (const h of st.held || []) {
+        if (h.name === 'style' && st.saved.some((s) => s.el === h.el)) continue;
+        setAttribute(h.el, h.name, h.now);
       }
       capture = null;
     },
