@@ -45,19 +45,20 @@
   // Held scroll events are not all a page sees of the capture's scrolling:
   // its intersection observers and animation frames see it too, and restyle
   // the page (a header marked as stuck, a section as current). While held,
-  // each attribute the page changes is set back before it is drawn, and
-  // the page's last value is put in at the end. Image sources may change,
-  // so late images still come in.
+  // each attribute the page changes is set back before it is drawn, to its
+  // value at the top, where the capture leaves the page again: what the page
+  // set for a place further down does not hold there. Image sources may
+  // change, so late images still come in.
   const holdAttributes = (st) => {
-    st.held = [];
-    st.hold = new MutationObserver((records) => {
-      for (const r of records) {
-        if (/^(src|srcset|sizes)$/.test(r.attributeName)) continue;
-        let h = st.held.find((c) => c.el === r.target && c.name === r.attributeName);
-        if (!h) st.held.push(h = {el: r.target, name: r.attributeName, was: r.oldValue});
-        h.now = r.target.getAttribute(r.attributeName);
-        setAttribute(h.el, h.name, h.was);
+    // Last change first, so each attribute ends as before the first.
+    st.setBack = (records) => {
+      for (const r of records.reverse()) {
+        if (!/^(src|srcset|sizes)$/.test(r.attributeName))
+          setAttribute(r.target, r.attributeName, r.oldValue);
       }
+    };
+    st.hold = new MutationObserver((records) => {
+      st.setBack(records);
       st.hold.takeRecords();  // the setting back
     });
     st.hold.observe(document, {subtree: true, attributes: true, attributeOldValue: true});
@@ -314,11 +315,7 @@
       if (!st) return;
       if (st.watch) st.watch.disconnect();
       if (st.hold) {
-        // Changes still queued are the page's latest.
-        for (const r of st.hold.takeRecords()) {
-          const h = st.held.find((c) => c.el === r.target && c.name === r.attributeName);
-          if (h) h.now = r.target.getAttribute(r.attributeName);
-        }
+        st.setBack(st.hold.takeRecords());
         st.hold.disconnect();
       }
       if (st.block) window.removeEventListener('scroll', st.block, true);
@@ -328,12 +325,6 @@
       for (const s of st.saved.reverse()) {
         s.el.setAttribute('style', s.style === null ? '' : s.style);
         if (s.style === null) s.el.removeAttribute('style');
-      }
-      // What the page set while held, as it set it last: but for the style
-      // attributes the capture changed too, which hold its own changes.
-      for (const h of st.held || []) {
-        if (h.name === 'style' && st.saved.some((s) => s.el === h.el)) continue;
-        setAttribute(h.el, h.name, h.now);
       }
       capture = null;
     },
