@@ -276,10 +276,8 @@ bool WebKitEngine::EvaluateTruth(const std::string& expression) {
   // function, a symbol) is an object or a symbol, and those count as true.
   // (Two values are read wrongly: a BigInt, which comes back as false, and
   // document.all, the one object that counts as false.)
-  // The engine says so either by its error code or, for a symbol, in words.
   if (!value &&
-      (g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT) ||
-       (error && g_strstr_len(error->message, -1, "Unsupported result type"))))
+      g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT))
     return true;
   if (!value) ThrowFailure(texts::kScriptFailed, error);
   return jsc_value_to_boolean(value);
@@ -342,21 +340,9 @@ PageMetrics WebKitEngine::Measure() {
 
 ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   ThrowIfPageChanged();
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
-  g_variant_dict_insert(&dict, "left", "i", left);
-  g_variant_dict_insert(&dict, "top", "i", top);
-  PendingReply reply;
-  // In the page's world (no world name), unlike the capture's functions.
-  webkit_web_view_call_async_javascript_function(
-      view_, page_scripts::kScroll, sizeof page_scripts::kScroll - 1, g_variant_dict_end(&dict),
-      nullptr, nullptr, reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
-  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
-  g_autoptr(GError) error = nullptr;
   g_autoptr(JSCValue) value =
-      webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
-  if (!value) ThrowFailure(texts::kScriptFailed, error);
-  JSCValue* reached = CheckedObject(value, "scroll");
+      CallCapture("scrollTo", IntegerArguments({left, top}), reply_timeout_ms_);
+  JSCValue* reached = CheckedObject(value, "scrollTo");
   return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
 }
 

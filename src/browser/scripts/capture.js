@@ -345,6 +345,13 @@
       };
     },
 
+    // Scrolls the page at once and returns where it got to.
+    scrollTo(left, top) {
+      const s = scroller();
+      window.scrollTo({left: left, top: top, behavior: 'instant'});
+      return {left: Math.round(s.scrollLeft), top: Math.round(s.scrollTop)};
+    },
+
     hasHtmlDocument() {
       return document.documentElement !== null;
     },
