@@ -78,7 +78,7 @@ TEST_F(StoppingCommand, PagesThatStopAnsweringAreGivenUpAndThePagesAfterThemAreM
   EXPECT_EQ(result.exit_status, 1) << result.err;
 
   const auto reports = result.ReportsOn("out");
-  ASSERT_EQ(reports.size(), paths.size()) << result.out;
+  ASSERT_EQ(reports.size(), paths.size()) << result.out << result.err;
   const std::string stopped_answering = WithMilliseconds(texts::kPageStoppedAnswering, kTimeoutMs);
   const std::string never_loaded = FormatText(
       texts::kPageLoadFailed, {{"address", server_.Url(paths[4])},
