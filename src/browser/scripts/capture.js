@@ -22,6 +22,10 @@
     keep(st, el);
     el.style.setProperty(property, value, 'important');
   };
+  // Sets each {property: value} of `styles`, in order.
+  const setEach = (st, el, styles) => {
+    for (const [property, value] of Object.entries(styles)) set(st, el, property, value);
+  };
 
   // The element that scrolls the page, in standards and quirks mode alike;
   // the body is not it in standards mode.
@@ -210,9 +214,7 @@
         // A frame is as tall as its document; content sized by the frame's
         // height may grow with it, so measure again until it holds.
         inner.scrollTop = 0;
-        set(st, area, 'box-sizing', 'content-box');
-        set(st, area, 'max-height', 'none');
-        set(st, area, 'min-height', '0');
+        setEach(st, area, {'box-sizing': 'content-box', 'max-height': 'none', 'min-height': '0'});
         for (let round = 0; round < 3 && inner.scrollHeight > inner.clientHeight; ++round) {
           const cs = getComputedStyle(area);
           const height = area.clientHeight - parseFloat(cs.paddingTop) -
@@ -224,16 +226,16 @@
       }
       for (let el = inner ? area.parentElement : area; el; el = el.parentElement) {
         const position = getComputedStyle(el).position;
-        set(st, el, 'height', 'auto');
-        set(st, el, 'max-height', 'none');
-        set(st, el, 'overflow', 'visible');
-        set(st, el, 'contain', 'none');
-        set(st, el, 'flex-basis', 'auto');
+        setEach(st, el, {
+          'height': 'auto',
+          'max-height': 'none',
+          'overflow': 'visible',
+          'contain': 'none',
+          'flex-basis': 'auto',
+        });
         // A fixed box never makes the document longer; an absolute one does.
-        if (position === 'fixed' || position === 'absolute') {
-          set(st, el, 'position', 'absolute');
-          set(st, el, 'bottom', 'auto');
-        }
+        if (position === 'fixed' || position === 'absolute')
+          setEach(st, el, {'position': 'absolute', 'bottom': 'auto'});
       }
     },
 
@@ -297,15 +299,17 @@
             map, 'left', 'right', 'width', el.offsetLeft, el.offsetWidth, viewWidth, docWidth);
         const shiftX = before.left - el.offsetLeft, shiftY = before.top - el.offsetTop;
         const zIndex = getComputedStyle(el).zIndex;
-        set(st, el, 'position', 'absolute');
-        set(st, el, 'margin', '0');
-        set(st, el, 'box-sizing', 'border-box');
-        set(st, el, 'right', 'auto');
-        set(st, el, 'bottom', 'auto');
-        set(st, el, 'left', x + 'px');
-        set(st, el, 'top', y + 'px');
-        set(st, el, 'width', w + 'px');
-        set(st, el, 'height', h + 'px');
+        setEach(st, el, {
+          'position': 'absolute',
+          'margin': '0',
+          'box-sizing': 'border-box',
+          'right': 'auto',
+          'bottom': 'auto',
+          'left': x + 'px',
+          'top': y + 'px',
+          'width': w + 'px',
+          'height': h + 'px',
+        });
         if (zIndex === 'auto') set(st, el, 'z-index', '0');
         // A positioned ancestor moves the box's origin: correct by what moved.
         const after = el.getBoundingClientRect();
