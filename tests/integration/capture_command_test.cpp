@@ -281,12 +281,17 @@ TEST_F(CaptureCommand, TheNextPageLoadsDuringACaptureAndThePicturesStayTheSame) 
   args.push_back(server_.Url("/b.html"));
   const CommandResult together = Capture(args);
   ASSERT_EQ(together.exit_status, 0) << together.err;
-  ASSERT_EQ(together.ReportsOn("out").size(), 4u) << together.out;
+  const auto reports = together.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 4u) << together.out;
 
-  // The first picture waits a second after its page has loaded.
+  // The first picture waits a second after its page has loaded; the next
+  // page is asked for during that second, not after the picture, however
+  // slow the machine is.
   const std::vector<gint64> asked = server_.RequestTimes();
   ASSERT_EQ(asked.size(), 4u);
-  EXPECT_LT(asked[1] - asked[0], 1000 * 1000) << "the second page waited for the first picture";
+  const gint64 first_picture_us = std::stoll(Member(reports[0], "milliseconds")) * 1000;
+  EXPECT_LT(asked[1] - asked[0], first_picture_us - 500 * 1000)
+      << "the second page waited for the first picture";
 
   // The second picture came from the second view, the third from the first.
   const struct {
