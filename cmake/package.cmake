@@ -29,16 +29,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Orvantis developers <dev@orvantis.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "web browser that saves whole pages as pictures at a simulated width")
+# The long description; CPack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Orvantis shows a web page at a chosen simulated screen width (the browser
- area gets exactly that many pixels) and saves the whole page, far beyond
- the visible part, as one picture (BMP, JPEG or PNG), written while it is
- drawn. Its texts are Simplified Chinese.
- .
- The command \"orvantis capture\" makes the same pictures without a window,
- for scripts and long lists of pages shared out over many machines; it
- runs its own virtual X server.")
+"Orvantis shows a web page at a chosen simulated screen width (the browser
+area gets exactly that many pixels) and saves the whole page, far beyond
+the visible part, as one picture (BMP, JPEG or PNG), written while it is
+drawn. Its texts are Simplified Chinese.
+
+The command orvantis capture makes the same pictures without a window,
+for scripts and long lists of pages shared out over many machines; it
+runs its own virtual X server.")
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_DEBIAN_FILE_NAME ${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${ORVANTIS_DEB_ARCH}.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORVANTIS_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
