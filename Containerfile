@@ -11,6 +11,7 @@ COPY ${PACKAGE} /tmp/
 RUN apt-get update \
  && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
       "/tmp/$(basename "${PACKAGE}")" fonts-noto-cjk \
+ && apt-get clean \
  && rm -rf /var/lib/apt/lists/* /tmp/*.deb
 ENV LANG=C.UTF-8 NO_AT_BRIDGE=1
 WORKDIR /shots

@@ -4,7 +4,7 @@
 # packages in it), with the dependencies apt finds for it, and runs
 # `orvantis capture` on a local page inside it (chroot): the picture must
 # come out at the asked width. Needs root and downloads Debian packages
-# (a few minutes); not part of ./test.sh.
+# (about 165 MB, a few minutes); not part of ./test.sh.
 # Usage: sudo scripts/check-clean-root.sh [orvantis_<version>_<arch>.deb]
 #   (default: the one scripts/build-deb.sh made in build-deb/)
 set -euo pipefail
@@ -15,7 +15,8 @@ package=$(realpath "${1:-$(ls build-deb/orvantis_*.deb)}")
 name=$(basename "$package")
 
 work=$(mktemp -d /var/tmp/orvantis-clean-root.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# --one-file-system: never into a mount left under the root.
+trap 'rm -rf --one-file-system "$work"' EXIT
 mapfile -t sources < <(scripts/debian-sources.sh)
 
 # The page: tall enough to need more than one view height, Chinese text
@@ -25,21 +26,34 @@ cat >"$work/page.html" <<'PAGE'
 <body style="margin:0"><h1>干净的系统</h1><div style="height:2500px;background:linear-gradient(#c00,#00c)"></div></body>
 PAGE
 
-# mmdebstrap runs the hooks in the new root with /proc, /sys and /dev
-# mounted; apt installs the package's dependencies and recommendations as
-# it would for a user. The picture and the run's report are copied out.
+# The root, in a folder: mmdebstrap runs the hooks in it with /proc, /sys
+# and /dev mounted, and apt installs the package's dependencies and
+# recommendations as it would for a user.
 start=$(date +%s)
 mmdebstrap --variant=apt --quiet \
   --customize-hook="copy-in $package $work/page.html /tmp" \
   --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/$name" \
   --customize-hook='chroot "$1" dpkg-query -W -f="\${Installed-Size} KiB installed: \${Package} \${Version}\n" orvantis' \
-  --customize-hook='chroot "$1" sh -c "du -sk --exclude=proc --exclude=sys --exclude=dev / | cut -f1 > /tmp/root-kib"' \
-  --customize-hook='chroot "$1" env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 orvantis capture -w 800 -o /tmp/shot.png /tmp/page.html > /tmp/report.json' \
-  --customize-hook="copy-out /tmp/shot.png /tmp/report.json /tmp/root-kib $work" \
-  bookworm /dev/null "${sources[@]}"
+  --customize-hook='chroot "$1" apt-get clean' \
+  bookworm "$work/root" "${sources[@]}"
+root_kib=$(du -sk "$work/root" | cut -f1)
+
+# The command, in the root. The engine's sandbox (bubblewrap) needs the
+# root to be a mount point of its own: a private mount namespace binds the
+# root onto itself, with /proc, /sys and /dev, and ends with the run.
+unshare --mount --propagation private sh -c '
+  set -e
+  mount --rbind "$1" "$1"
+  mount -t proc proc "$1/proc"
+  mount --rbind /sys "$1/sys"
+  mount --rbind /dev "$1/dev"
+  chroot "$1" env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 NO_AT_BRIDGE=1 \
+    orvantis capture -w 800 -o /tmp/shot.png /tmp/page.html >"$2/report.json"
+' sh "$work/root" "$work"
+cp "$work/root/tmp/shot.png" "$work/shot.png"
 
 echo "report: $(cat "$work/report.json")"
-echo "the root with the package: $(( $(cat "$work/root-kib") / 1024 )) MiB; made in $(( $(date +%s) - start )) s"
+echo "the root with the package: $((root_kib / 1024)) MiB; made and run in $(($(date +%s) - start)) s"
 # The picture: a PNG 792 pixels wide (800 less the view's frames) and as
 # tall as the page.
 signature=$(head -c 8 "$work/shot.png" | od -An -tx1 | tr -d ' \n')
