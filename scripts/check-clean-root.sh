@@ -31,12 +31,15 @@ PAGE
 # recommendations as it would for a user.
 start=$(date +%s)
 mmdebstrap --variant=apt --quiet \
-  --customize-hook="copy-in $package $work/page.html /tmp" \
+  --customize-hook="copy-in $package /tmp" \
   --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/$name" \
   --customize-hook='chroot "$1" dpkg-query -W -f="\${Installed-Size} KiB installed: \${Package} \${Version}\n" orvantis' \
   --customize-hook='chroot "$1" apt-get clean' \
   bookworm "$work/root" "${sources[@]}"
 root_kib=$(du -sk "$work/root" | cut -f1)
+# The page goes in now: mmdebstrap empties /tmp when it is done.
+mkdir -p "$work/root/srv"
+cp "$work/page.html" "$work/root/srv/page.html"
 
 # The command, in the root. The engine's sandbox (bubblewrap) needs the
 # root to be a mount point of its own: a private mount namespace binds the
@@ -48,9 +51,9 @@ unshare --mount --propagation private sh -c '
   mount --rbind /sys "$1/sys"
   mount --rbind /dev "$1/dev"
   chroot "$1" env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 NO_AT_BRIDGE=1 \
-    orvantis capture -w 800 -o /tmp/shot.png /tmp/page.html >"$2/report.json"
+    orvantis capture -w 800 -o /srv/shot.png /srv/page.html >"$2/report.json"
 ' sh "$work/root" "$work"
-cp "$work/root/tmp/shot.png" "$work/shot.png"
+cp "$work/root/srv/shot.png" "$work/shot.png"
 
 echo "report: $(cat "$work/report.json")"
 echo "the root with the package: $((root_kib / 1024)) MiB; made and run in $(($(date +%s) - start)) s"
