@@ -46,7 +46,7 @@ run_id=$$
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
   podman ps -q --filter "name=orvantis-cluster-$run_id-" | xargs -r podman kill >/dev/null 2>&1 || true
-  if [ $keep = yes ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
+  if [ "$keep" = yes ]; then echo "kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 

@@ -10,8 +10,8 @@ shift
 command -v groff >/dev/null 2>&1 || { echo "groff is not installed"; exit 77; }
 status=0
 
-# -k: the page is UTF-8 (preconv), as man reads it.
-warnings=$(groff -k -ww -man -Tutf8 -z "$page" 2>&1)
+# -K utf-8: the page is UTF-8 (preconv), as man reads it, whatever the locale.
+warnings=$(groff -K utf-8 -ww -man -Tutf8 -z "$page" 2>&1)
 if [ -n "$warnings" ]; then
   echo "groff warns about $page:"
   echo "$warnings"

@@ -8,8 +8,7 @@ _orvantis_files() {
     _filedir
   else
     compopt -o filenames 2>/dev/null
-    local IFS=$'\n'
-    COMPREPLY=($(compgen -f -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
   fi
 }
 
@@ -26,7 +25,7 @@ _orvantis() {
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W 'capture --help --version' -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W 'capture --help --version' -- "$cur")
     return
   fi
   [[ ${COMP_WORDS[1]} == capture ]] || return
@@ -47,24 +46,24 @@ _orvantis() {
       ;;
     -w | --width)
       # Widths separated by commas: the one after the last comma.
-      local done= last=$cur
+      local given='' last=$cur
       if [[ $cur == *,* ]]; then
-        done=${cur%,*},
+        given=${cur%,*},
         last=${cur##*,}
       fi
       local width
       for width in 1400 1024 800 640 1600 2048 2560 375; do
-        [[ $width == "$last"* ]] && COMPREPLY+=("$done$width")
+        [[ $width == "$last"* ]] && COMPREPLY+=("$given$width")
       done
       compopt -o nospace 2>/dev/null
       return
       ;;
     --format)
-      COMPREPLY=($(compgen -W 'png jpeg bmp' -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W 'png jpeg bmp' -- "$cur")
       return
       ;;
     --scale)
-      COMPREPLY=($(compgen -W '1 2' -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W '1 2' -- "$cur")
       return
       ;;
     --height | --wait | --wait-for | --timeout | --capture-timeout | --javascript | --hide | \
@@ -75,7 +74,7 @@ _orvantis() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$options -h -i -w -o" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$options -h -i -w -o" -- "$cur")
     return
   fi
   # An address: a local file is one too.
