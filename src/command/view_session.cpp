@@ -16,19 +16,35 @@ namespace orvantis {
 
 namespace {
 
-// How often --wait-for asks the page.
-constexpr int kPollIntervalMs = 100;
+// How often --wait-for asks the page. A condition has no event of its own
+// to wait for; an ask is one round trip to the page (HACKING.md: waits).
+constexpr int kPollIntervalMs = 25;
 
 // Runs the main loop until `done` holds, the time is up (false) or the run
-// is to stop (CaptureCancelled).
+// is to stop (CaptureCancelled). The loop sleeps until something happens:
+// what `done` waits for comes as an event (the engine's signal, the
+// window's new size), a stop wakes it through the signal pipe, the deadline
+// through a timer.
 template <typename Done, typename Stop>
 bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
-  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  struct Deadline {
+    bool passed = false;
+    guint timer = 0;
+    ~Deadline() {
+      if (!passed) g_source_remove(timer);
+    }
+  } deadline;
+  deadline.timer = g_timeout_add(
+      guint(timeout_ms),
+      [](gpointer data) -> gboolean {
+        static_cast<Deadline*>(data)->passed = true;
+        return G_SOURCE_REMOVE;
+      },
+      &deadline);
   while (!done()) {
     check_stop();
-    if (g_get_monotonic_time() >= deadline) return false;
-    // Never block long, so the deadline and a stop are noticed.
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    if (deadline.passed) return false;
+    g_main_context_iteration(nullptr, TRUE);
   }
   return true;
 }
