@@ -217,6 +217,7 @@ inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识
 inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
 inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
+inline constexpr const char* kCliHelpTimings = "在每张图片的报告中列出各阶段所用的毫秒数";
 inline constexpr const char* kCliArgFile = "文件";
 inline constexpr const char* kCliArgWidths = "宽度,…";
 inline constexpr const char* kCliArgPixels = "像素";

@@ -41,6 +41,7 @@ struct RawOptions {
   gchar* shard = nullptr;
   gchar* shard_count = nullptr;
   gboolean skip_existing = FALSE;
+  gboolean timings = FALSE;
   gchar** addresses = nullptr;
 
   ~RawOptions() {
@@ -133,6 +134,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"shard-count", 0, 0, G_OPTION_ARG_FILENAME, &raw.shard_count, kCliHelpShardCount,
        kCliArgCount},
       {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
+      {"timings", 0, 0, G_OPTION_ARG_NONE, &raw.timings, kCliHelpTimings, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -269,6 +271,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   if (raw.user_agent) options.user_agent = raw.user_agent;
   CheckUserAgent(options.user_agent);
   options.skip_existing = raw.skip_existing;
+  options.timings = raw.timings;
 
   if (raw.shard) {
     options.shard = ParseShard(raw.shard);

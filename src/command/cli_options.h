@@ -54,6 +54,7 @@ struct CaptureOptions {
   std::string user_agent;
   Shard shard;
   bool skip_existing = false;
+  bool timings = false;  // each report line tells where the picture's time went
 };
 
 // Reads the arguments after the command word (argv[0] is the program's
