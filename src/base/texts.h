@@ -159,6 +159,16 @@ inline constexpr const char* kDiskFull = "磁盘空间不足：图片文件需�
 inline constexpr const char* kDiskFullWithFree =
     "磁盘空间不足：图片文件需要 {needed} MB，磁盘上仅剩 {free} MB";
 
+// Reading a picture to compare it: the file, then the reason, one of those
+// below or the decoder's own words.
+inline constexpr const char* kPictureReadFailed = "无法读取图片 \"{file}\"：";
+inline constexpr const char* kPictureUnknownFormat = "不是 BMP、JPEG 或 PNG 图片";
+inline constexpr const char* kPictureCutShort = "文件不完整";
+inline constexpr const char* kBmpNotSupported = "只能读取未压缩的 24 位或 32 位 BMP 图片";
+inline constexpr const char* kPngInterlacedNotSupported = "不能读取隔行扫描的 PNG 图片";
+inline constexpr const char* kBadPictureData = "图片数据损坏：";
+inline constexpr const char* kPictureTooWide = "图片过宽（最多 {max} 像素）";
+
 // Loading a page (the capture command's reports): the address and the
 // reason, one of those below or of the load error page's.
 inline constexpr const char* kPageLoadFailed = "无法打开网页 \"{address}\"：{reason}";
