@@ -189,7 +189,8 @@ inline constexpr const char* kPictureTimedOut =
 inline constexpr const char* kWindowSummary =
     "不带命令时打开浏览器窗口。\n"
     "命令：\n"
-    "  capture    不打开窗口，按给定宽度把网页保存为图片（orvantis capture --help）";
+    "  capture    不打开窗口，按给定宽度把网页保存为图片（orvantis capture --help）\n"
+    "  compare    比较同一网页前后两次截取的图片（orvantis compare --help）";
 
 // The capture command: --help.
 inline constexpr const char* kCliParameters = "网址…";
@@ -274,6 +275,30 @@ inline constexpr const char* kCliDisplayNoAnswer = "虚拟显示服务器没有�
 inline constexpr const char* kCliToolkitFailed = "无法在虚拟显示服务器上启动图形界面";
 inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输出：";
 inline constexpr const char* kCliReportWriteFailed = "无法写入图片报告：";
+
+// The compare command: --help, usage errors (exit status 2) and the run.
+inline constexpr const char* kCompareParameters = "比较前 比较后";
+inline constexpr const char* kCompareSummary =
+    "比较同一网页前后两次截取的图片（BMP、JPEG、PNG），或两个文件夹中相对路径相同的图片。\n"
+    "上下移动的内容按移动后的位置对齐，只报告真正插入、删除和改变的部分。";
+inline constexpr const char* kCompareDescription =
+    "每对图片在标准输出上写一行 JSON。\n"
+    "状态：same 相同，changed 不同，added 只在比较后一边，removed 只在比较前一边，failed "
+    "无法比较。\n"
+    "退出状态：0 全部相同；1 有不同、只在一边或无法比较的图片；2 用法错误。";
+inline constexpr const char* kCompareHelpThreshold =
+    "颜色差异的阈值，0 到 255（默认 20）：不超过它的差异不算改变";
+inline constexpr const char* kCompareHelpAntialiasing = "边缘上抗锯齿像素的差异也算作改变";
+inline constexpr const char* kCompareHelpOutput = "把每对不同图片的差异图（PNG）写到这个文件夹";
+inline constexpr const char* kCompareArgFolder = "文件夹";
+inline constexpr const char* kCompareArgThreshold = "0-255";
+inline constexpr const char* kCompareUsageHint = "（用 orvantis compare --help 查看用法）";
+inline constexpr const char* kCompareBadThreshold =
+    "选项 --threshold 的值无效：\"{value}\"，应为 0 到 255 之间的数";
+inline constexpr const char* kCompareNeedTwo = "需要两个参数：比较前和比较后的图片或文件夹";
+inline constexpr const char* kCompareFileAndFolder = "两个参数应同为图片或同为文件夹：";
+inline constexpr const char* kCompareCannotListFolder = "无法列出文件夹 \"{folder}\"：";
+inline constexpr const char* kCompareCannotMakeFolder = "无法创建文件夹 \"{folder}\"：";
 
 // Why a file is not written, after the message naming it.
 inline constexpr const char* kWriteTargetNotRegular =
