@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "capture/diff_picture.h"
@@ -39,12 +42,104 @@ constexpr int kWindowRows = 2 * kEdgeReach + 1;
 // quality 90 beside a sharp edge.
 constexpr int kEdgeMargin = 30;
 
+// A picture's rows decoded ahead on a thread of its own, a few chunks of
+// rows at most, so that the pixel pass decodes both pictures on both cores
+// while it compares.
+class PrefetchedRows {
+ public:
+  explicit PrefetchedRows(std::unique_ptr<ImageReader> reader)
+      : reader_(std::move(reader)),
+        row_bytes_(size_t(reader_->width()) * 3),
+        chunk_rows_(int(std::max<size_t>(1, kChunkBytes / row_bytes_))),
+        thread_([this] { Decode(); }) {}
+  ~PrefetchedRows() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  int width() const { return reader_->width(); }
+  int height() const { return reader_->height(); }
+  int rows_read() const { return rows_read_; }
+
+  // The next row, as ImageReader::ReadRow; throws the reader's failure.
+  void ReadRow(uint8_t* rgb) {
+    if (at_ == int(current_.size() / row_bytes_)) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
+      if (ready_.empty()) std::rethrow_exception(failure_);
+      spare_.push_back(std::move(current_));
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+      at_ = 0;
+      changed_.notify_all();
+    }
+    std::memcpy(rgb, current_.data() + size_t(at_) * row_bytes_, row_bytes_);
+    ++at_;
+    ++rows_read_;
+  }
+
+ private:
+  static constexpr size_t kChunkBytes = 1 << 20;
+  static constexpr size_t kMaxChunks = 4;
+
+  void Decode() {
+    try {
+      for (int first = 0; first < height(); first += chunk_rows_) {
+        std::vector<uint8_t> chunk;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [&] { return stop_ || ready_.size() < kMaxChunks; });
+          if (stop_) return;
+          if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        const int rows = std::min(chunk_rows_, height() - first);
+        chunk.resize(size_t(rows) * row_bytes_);
+        for (int i = 0; i < rows; ++i) reader_->ReadRow(chunk.data() + size_t(i) * row_bytes_);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ready_.push_back(std::move(chunk));
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::current_exception();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::unique_ptr<ImageReader> reader_;
+  size_t row_bytes_;
+  int chunk_rows_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint8_t>> ready_;
+  std::vector<std::vector<uint8_t>> spare_;
+  std::exception_ptr failure_;
+  bool stop_ = false;
+  // The consumer's side.
+  std::vector<uint8_t> current_;
+  int at_ = 0;
+  int rows_read_ = 0;
+  // Last: it starts decoding as soon as it is made.
+  std::thread thread_;
+};
+
 // The rows of one picture, read in order, keeping the row asked for and
 // kEdgeReach neighbours above and below.
 class RowWindow {
  public:
   explicit RowWindow(std::unique_ptr<ImageReader> reader)
-      : reader_(std::move(reader)),
+      : reader_(std::make_unique<PrefetchedRows>(std::move(reader))),
         row_bytes_(size_t(reader_->width()) * 3),
         rows_(row_bytes_ * kWindowRows) {}
 
@@ -102,7 +197,7 @@ class RowWindow {
  private:
   uint8_t* Slot(int y) { return rows_.data() + size_t(y % kWindowRows) * row_bytes_; }
 
-  std::unique_ptr<ImageReader> reader_;
+  std::unique_ptr<PrefetchedRows> reader_;
   size_t row_bytes_;
   std::vector<uint8_t> rows_;
 };
