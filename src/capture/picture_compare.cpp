@@ -298,7 +298,6 @@ class PixelPass {
         int right = -1;
         if (!(same_width && before_rows.Same(b, after_rows, a))) ComparePair(b, a, left, right);
         if (left >= 0) {
-          if (open_.open && quiet_rows > kRegionGapRows) open_.Close(result_.regions);
           open_.Add(b, a, left, right);
           quiet_rows = 0;
         } else if (open_.open && ++quiet_rows > kRegionGapRows) {
