@@ -198,7 +198,9 @@ inline constexpr const char* kCliSummary =
     "不打开窗口，把每个网页按每个宽度保存为一张整页图片，与浏览器窗口截取的图片相同。";
 inline constexpr const char* kCliDescription =
     "每张图片在标准输出上写一行 JSON（图片写到标准输出时写到标准错误）。\n"
-    "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误；\n"
+    "退出状态：0 全部图片已生成（给出 --compare-with 时还须都与原图相同）；1 "
+    "有图片失败（其余照常生成）"
+    "或与原图不同；2 用法错误；\n"
     "被信号中止时以该信号结束（Ctrl+C 为 130，SIGTERM 为 143），正在截取的图片报告为 cancelled。\n"
     "文件名模板：{host} 主机，{path} 路径，{hash} 网址的短散列，{width} 宽度，{n} 行号，{ext} "
     "扩展名。\n"
@@ -228,6 +230,8 @@ inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识
 inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
 inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
+inline constexpr const char* kCliHelpCompareWith =
+    "把每张新图片与这个文件夹中同名的图片比较，结果加在报告行的 compare 中；有不同时退出状态为 1";
 inline constexpr const char* kCliArgFile = "文件";
 inline constexpr const char* kCliArgWidths = "宽度,…";
 inline constexpr const char* kCliArgPixels = "像素";

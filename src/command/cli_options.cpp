@@ -41,11 +41,13 @@ struct RawOptions {
   gchar* shard = nullptr;
   gchar* shard_count = nullptr;
   gboolean skip_existing = FALSE;
+  gchar* compare_with = nullptr;
   gchar** addresses = nullptr;
 
   ~RawOptions() {
-    for (gchar* text : {input, height, output, format, wait, wait_for, timeout, capture_timeout,
-                        javascript, max_height, scale, quality, user_agent, shard, shard_count}) {
+    for (gchar* text :
+         {input, height, output, format, wait, wait_for, timeout, capture_timeout, javascript,
+          max_height, scale, quality, user_agent, shard, shard_count, compare_with}) {
       g_free(text);
     }
     g_strfreev(widths);
@@ -133,6 +135,8 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"shard-count", 0, 0, G_OPTION_ARG_FILENAME, &raw.shard_count, kCliHelpShardCount,
        kCliArgCount},
       {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
+      {"compare-with", 0, 0, G_OPTION_ARG_FILENAME, &raw.compare_with, kCliHelpCompareWith,
+       kCompareArgFolder},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -269,6 +273,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   if (raw.user_agent) options.user_agent = raw.user_agent;
   CheckUserAgent(options.user_agent);
   options.skip_existing = raw.skip_existing;
+  if (raw.compare_with) options.compare_with = raw.compare_with;
 
   if (raw.shard) {
     options.shard = ParseShard(raw.shard);

@@ -54,6 +54,8 @@ struct CaptureOptions {
   std::string user_agent;
   Shard shard;
   bool skip_existing = false;
+  // The folder of the pictures each new one is compared with, or empty.
+  std::string compare_with;
 };
 
 // Reads the arguments after the command word (argv[0] is the program's

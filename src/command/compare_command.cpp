@@ -7,16 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <new>
-#include <optional>
 
 #include "base/atomic_file.h"
 #include "base/glib_string.h"
 #include "base/text_format.h"
 #include "base/texts.h"
-#include "capture/image_reader.h"
 #include "capture/picture_compare.h"
 #include "command/cli_compare.h"
+#include "command/compare_report.h"
 
 namespace orvantis {
 
@@ -30,98 +28,21 @@ void PrintError(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", kCommandName, text.c_str());
 }
 
-// What a pair's report line says.
-struct PairReport {
-  std::string status;  // same, changed, added, removed, failed
-  std::optional<PictureComparison> comparison;
-  // The size of the one picture of a pair on one side only.
-  int only_width = 0;
-  int only_height = 0;
-  std::string diff;
-  int64_t milliseconds = 0;
-  std::string error;
-};
-
-// JSON holds text only: bytes that are not UTF-8 (a file name in another
-// encoding, say) become U+FFFD, so the line stays valid JSON.
-std::string ValidText(const std::string& text) {
-  return TakeGlibString(g_utf8_make_valid(text.data(), gssize(text.size())));
-}
-
-void AddRect(JsonBuilder* builder, const char* name, const PixelRect& rect) {
-  json_builder_set_member_name(builder, name);
-  json_builder_begin_object(builder);
-  for (const auto& [member, value] :
-       {std::pair{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}}) {
-    json_builder_set_member_name(builder, member);
-    json_builder_add_int_value(builder, value);
-  }
-  json_builder_end_object(builder);
-}
-
-std::string ReportLine(const ComparePair& pair, const PairReport& report) {
+std::string ReportLine(const ComparePair& pair, const ComparisonOutcome& outcome,
+                       int64_t milliseconds) {
   g_autoptr(JsonBuilder) builder = json_builder_new();
   json_builder_begin_object(builder);
-  const auto text = [builder](const char* name, const std::string& value) {
+  for (const auto& [name, path] : {std::pair{"before", &pair.before}, {"after", &pair.after}}) {
     json_builder_set_member_name(builder, name);
-    if (value.empty()) {
+    if (path->empty()) {
       json_builder_add_null_value(builder);
     } else {
-      json_builder_add_string_value(builder, ValidText(value).c_str());
-    }
-  };
-  const auto number = [builder](const char* name, std::optional<int64_t> value) {
-    json_builder_set_member_name(builder, name);
-    if (value) {
-      json_builder_add_int_value(builder, *value);
-    } else {
-      json_builder_add_null_value(builder);
-    }
-  };
-  text("before", pair.before);
-  text("after", pair.after);
-  text("status", report.status);
-  const PictureComparison* comparison = report.comparison ? &*report.comparison : nullptr;
-  const bool before_only = report.status == "removed";
-  const bool after_only = report.status == "added";
-  const auto size = [&](bool before, bool width) -> std::optional<int64_t> {
-    if (comparison) {
-      return before ? (width ? comparison->before_width : comparison->before_height)
-                    : (width ? comparison->after_width : comparison->after_height);
-    }
-    if ((before && before_only) || (!before && after_only)) {
-      if (report.only_width > 0) return width ? report.only_width : report.only_height;
-    }
-    return std::nullopt;
-  };
-  number("before_width", size(true, true));
-  number("before_height", size(true, false));
-  number("after_width", size(false, true));
-  number("after_height", size(false, false));
-  json_builder_set_member_name(builder, "width_changed");
-  if (comparison) {
-    json_builder_add_boolean_value(builder, comparison->width_changed());
-  } else {
-    json_builder_add_null_value(builder);
-  }
-  number("changed_pixels",
-         comparison ? std::optional<int64_t>(comparison->changed_pixels) : std::nullopt);
-  json_builder_set_member_name(builder, "regions");
-  json_builder_begin_array(builder);
-  if (comparison) {
-    for (const PictureRegion& region : comparison->regions) {
-      json_builder_begin_object(builder);
-      json_builder_set_member_name(builder, "kind");
-      json_builder_add_string_value(builder, RegionKindName(region.kind));
-      AddRect(builder, "before", region.before);
-      AddRect(builder, "after", region.after);
-      json_builder_end_object(builder);
+      json_builder_add_string_value(builder, ValidJsonText(*path).c_str());
     }
   }
-  json_builder_end_array(builder);
-  text("diff", report.diff);
-  number("milliseconds", report.milliseconds);
-  text("error", report.error);
+  AddComparisonMembers(builder, outcome);
+  json_builder_set_member_name(builder, "milliseconds");
+  json_builder_add_int_value(builder, milliseconds);
   json_builder_end_object(builder);
 
   g_autoptr(JsonNode) root = json_builder_get_root(builder);
@@ -130,51 +51,27 @@ std::string ReportLine(const ComparePair& pair, const PairReport& report) {
   return TakeGlibString(json_generator_to_data(generator, nullptr));
 }
 
-// Makes the folder a diff picture goes into.
-void MakeFolderFor(const std::string& file) {
+// Makes the folder a diff picture goes into; false with the outcome's
+// error when it cannot.
+bool MakeFolderFor(const std::string& file, ComparisonOutcome& outcome) {
   const std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0777) == 0) return;
-  throw Error(FormatText(texts::kCompareCannotMakeFolder, {{"folder", folder}}) +
-              SystemReason(errno));
+  if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0777) == 0) return true;
+  outcome.status = "failed";
+  outcome.error =
+      FormatText(texts::kCompareCannotMakeFolder, {{"folder", folder}}) + SystemReason(errno);
+  return false;
 }
 
-PairReport ComparePairOf(const ComparePair& pair, const CompareOptions& options) {
-  const auto start = std::chrono::steady_clock::now();
-  PairReport report;
-  try {
-    if (pair.before.empty() || pair.after.empty()) {
-      report.status = pair.before.empty() ? "added" : "removed";
-      const std::unique_ptr<ImageReader> reader =
-          OpenImageReader(pair.before.empty() ? pair.after : pair.before);
-      report.only_width = reader->width();
-      report.only_height = reader->height();
-    } else {
-      CompareSettings settings;
-      settings.threshold = options.threshold;
-      settings.include_antialiasing = options.include_antialiasing;
-      if (!options.output.empty()) {
-        settings.diff_path = DiffPicturePath(options.output, pair);
-        MakeFolderFor(settings.diff_path);
-      }
-      report.comparison = ComparePictures(pair.before, pair.after, settings);
-      report.status = report.comparison->same() ? "same" : "changed";
-      if (!report.comparison->same()) report.diff = settings.diff_path;
-    }
-  } catch (const Error& error) {
-    report.status = "failed";
-    report.error = error.what();
-  } catch (const std::bad_alloc&) {
-    report.status = "failed";
-    report.error = texts::kOutOfMemory;
+ComparisonOutcome ComparePairOf(const ComparePair& pair, const CompareOptions& options) {
+  CompareSettings settings;
+  settings.threshold = options.threshold;
+  settings.include_antialiasing = options.include_antialiasing;
+  if (!options.output.empty() && !pair.before.empty() && !pair.after.empty()) {
+    settings.diff_path = DiffPicturePath(options.output, pair);
+    ComparisonOutcome outcome;
+    if (!MakeFolderFor(settings.diff_path, outcome)) return outcome;
   }
-  if (report.status == "failed") {
-    report.comparison.reset();
-    report.diff.clear();
-  }
-  report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-  return report;
+  return CompareFiles(pair.before, pair.after, settings);
 }
 
 }  // namespace
@@ -205,10 +102,14 @@ int RunCompareCommand(int argc, char** argv) {
 
   bool all_same = true;
   for (const ComparePair& pair : pairs) {
-    const PairReport report = ComparePairOf(pair, options);
-    if (report.status != "same") all_same = false;
+    const auto start = std::chrono::steady_clock::now();
+    const ComparisonOutcome outcome = ComparePairOf(pair, options);
+    const int64_t milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+    if (outcome.status != "same") all_same = false;
     errno = 0;
-    if (std::fprintf(stdout, "%s\n", ReportLine(pair, report).c_str()) < 0 ||
+    if (std::fprintf(stdout, "%s\n", ReportLine(pair, outcome, milliseconds).c_str()) < 0 ||
         std::fflush(stdout) != 0) {
       PrintError(texts::kCliStandardOutputFailed + SystemReason(errno != 0 ? errno : EIO));
       return kExitDifferent;

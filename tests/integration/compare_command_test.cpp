@@ -1,6 +1,7 @@
 // `orvantis compare` run as a user runs it: one JSON line per pair, the exit
-// status, the diff pictures, the refusals; and a real pair of captures of
-// a page before and after a paragraph was added near its top.
+// status, the diff pictures, the refusals; a real pair of captures of a page
+// before and after a paragraph was added near its top; and the capture
+// command comparing its new pictures with earlier ones.
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
@@ -176,6 +177,60 @@ TEST(CompareCommand, RealCapturesBeforeAndAfterAParagraphWasAdded) {
   EXPECT_EQ(lines[0].status, "changed");
   // Everything under the new paragraph moved down and is matched there.
   EXPECT_EQ(lines[0].kinds, std::vector<std::string>{"inserted"}) << result.out;
+}
+
+// The "compare" member of a capture's report line: with, status, kinds.
+std::vector<std::string> CaptureComparison(const CommandResult& result) {
+  g_autoptr(JsonParser) parser = json_parser_new();
+  const std::string line = result.out.substr(0, result.out.find('\n'));
+  if (!json_parser_load_from_data(parser, line.c_str(), -1, nullptr)) {
+    ADD_FAILURE() << "not JSON: " << result.out;
+    return {};
+  }
+  JsonObject* report = json_node_get_object(json_parser_get_root(parser));
+  if (!json_object_has_member(report, "compare")) return {"<absent>"};
+  JsonObject* compare = json_object_get_object_member(report, "compare");
+  std::vector<std::string> found = {TextMember(compare, "with"), TextMember(compare, "status")};
+  JsonArray* regions = json_object_get_array_member(compare, "regions");
+  for (guint i = 0; i < json_array_get_length(regions); ++i) {
+    found.push_back(
+        json_object_get_string_member(json_array_get_object_element(regions, i), "kind"));
+  }
+  return found;
+}
+
+// One command for a visual check: each new capture is compared with the
+// earlier capture of the same name, and the run fails when any differs.
+TEST(CompareCommand, CaptureComparesWithTheEarlierPictures) {
+  TestServer server;
+  server.AddPage("/before.html", ParagraphPage(false));
+  server.AddPage("/after.html", ParagraphPage(true));
+  TempDir dir;
+  for (const char* folder : {"old", "new", "again", "other"}) {
+    std::filesystem::create_directories(dir.File(folder));
+  }
+  const auto capture = [&](const char* folder, const char* page, const char* file, bool compare) {
+    std::vector<std::string> args = {
+        "capture", "-w", "800", "-o", file, server.Url(std::string("/") + page + ".html")};
+    if (compare) args.insert(args.end(), {"--compare-with", "../old"});
+    return RunProgram(args, dir.File(folder));
+  };
+  const CommandResult first = capture("old", "before", "page.png", false);
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(CaptureComparison(first), std::vector<std::string>{"<absent>"});
+
+  const CommandResult changed = capture("new", "after", "page.png", true);
+  EXPECT_EQ(changed.exit_status, 1) << changed.err;
+  EXPECT_EQ(CaptureComparison(changed),
+            (std::vector<std::string>{"../old/page.png", "changed", "inserted"}));
+
+  const CommandResult same = capture("again", "before", "page.png", true);
+  EXPECT_EQ(same.exit_status, 0) << same.err;
+  EXPECT_EQ(CaptureComparison(same), (std::vector<std::string>{"../old/page.png", "same"}));
+
+  const CommandResult added = capture("other", "before", "other.png", true);
+  EXPECT_EQ(added.exit_status, 1) << added.err;
+  EXPECT_EQ(CaptureComparison(added), (std::vector<std::string>{"../old/other.png", "added"}));
 }
 
 }  // namespace

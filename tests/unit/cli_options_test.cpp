@@ -33,6 +33,7 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.timeout_ms, 30000);
   EXPECT_EQ(options.capture_timeout_ms, 600000);
   EXPECT_FALSE(options.skip_existing);
+  EXPECT_EQ(options.compare_with, "");
 }
 
 TEST(CaptureOptionsTest, ReadsEveryOption) {
@@ -71,6 +72,8 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "--shard",
                                         "2/3",
                                         "--skip-existing",
+                                        "--compare-with",
+                                        "old",
                                         "-i",
                                         "list.txt",
                                         "a.example",
@@ -91,6 +94,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.user_agent, "Probe/1");
   EXPECT_EQ(options.shard, (Shard{2, 3}));
   EXPECT_TRUE(options.skip_existing);
+  EXPECT_EQ(options.compare_with, "old");
   EXPECT_EQ(options.input, "list.txt");
   EXPECT_EQ(options.addresses, (std::vector<std::string>{"a.example", "b.example"}));
 }
