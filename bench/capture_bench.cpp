@@ -47,6 +47,7 @@
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
+#include "machine.h"
 
 namespace {
 
@@ -398,8 +399,8 @@ int main(int argc, char** argv) {
   };
   std::printf(
       "Capture to a file at simulated width %d; each run in a fresh process; median of %d "
-      "runs (peaks: the largest). Machine: %ld cores, load (1/5 min) %s at the start.\n",
-      kSimulatedWidth, runs, sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
+      "runs (peaks: the largest).\n%s at the start.\n",
+      kSimulatedWidth, runs, orvantis::bench::MachineLine().c_str());
   std::printf(
       "Goals: peak memory of the program's process at most 300 MB; time to the file closed at "
       "most 1.1x the engine's scroll and draw waits.\n\n");
@@ -456,6 +457,7 @@ int main(int argc, char** argv) {
       "of that, waiting for the engine's scrolls and tile draws; ratio: to closed / (scroll + "
       "draw); ms/t: draw wait per tile. own rss: the program's resident memory when the "
       "capture started; own/web peak: peak resident memory of the program's process and of its "
-      "web process during the capture.\n");
+      "web process during the capture.\n%s at the end.\n",
+      orvantis::bench::MachineLine().c_str());
   return 0;
 }

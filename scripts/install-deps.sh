@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev
   xvfb xauth
   desktop-file-utils appstream
+  groff-base man-db
   nodejs
   fonts-noto-cjk adwaita-icon-theme
 )

@@ -232,6 +232,7 @@ inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自
 inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
 inline constexpr const char* kCliHelpCompareWith =
     "把每张新图片与这个文件夹中同名的图片比较，结果加在报告行的 compare 中；有不同时退出状态为 1";
+inline constexpr const char* kCliHelpTimings = "在每张图片的报告中列出各阶段所用的毫秒数";
 inline constexpr const char* kCliArgFile = "文件";
 inline constexpr const char* kCliArgWidths = "宽度,…";
 inline constexpr const char* kCliArgPixels = "像素";

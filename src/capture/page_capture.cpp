@@ -1,6 +1,7 @@
 #include "capture/page_capture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,15 @@
 namespace orvantis {
 
 namespace {
+
+// Microseconds of the monotonic clock since `since`, which it then moves on
+// to now: consecutive calls time consecutive parts.
+int64_t Lap(std::chrono::steady_clock::time_point& since) {
+  const auto now = std::chrono::steady_clock::now();
+  const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(now - since).count();
+  since = now;
+  return us;
+}
 
 void CheckMetrics(const PageMetrics& m) {
   const bool negative = m.scroll_width < 0 || m.scroll_height < 0 || m.visible_width < 0 ||
@@ -57,9 +67,16 @@ struct WatchedPageChanged {};
 // Draws the grid of tiles into `sink`; the caller holds the session. With
 // `watched`, throws WatchedPageChanged as soon as the page is seen to have
 // changed itself (after each tile, and a frame after the last). Returns the
-// picture's size and the tiles drawn.
+// picture's size and the tiles drawn; adds the time of the drawing and of
+// the finishing to `timings`, also when it throws.
 CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const CaptureControl& control,
-                           bool watched = false) {
+                           CaptureTimings& timings, bool watched = false) {
+  auto lap = std::chrono::steady_clock::now();
+  struct CountOnExit {
+    int64_t* part;
+    std::chrono::steady_clock::time_point& since;
+    ~CountOnExit() { *part += Lap(since); }
+  } count{&timings.tiles_us, lap};
   ScrollPosition row = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
@@ -105,6 +122,8 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     engine.WaitForRendering();
     if (engine.PageChanged()) throw WatchedPageChanged();
   }
+  timings.tiles_us += Lap(lap);
+  count.part = &timings.finish_us;
   bands.FinishAll();
   writer.Finish();
   CaptureResult result;
@@ -122,6 +141,8 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
 template <typename OpenSink, typename CheckSize>
 auto CaptureIntoNewSink(CaptureEngine& engine, OpenSink open, const CaptureControl& control,
                         CheckSize check_size) {
+  CaptureTimings timings;
+  auto lap = std::chrono::steady_clock::now();
   CaptureSession session(engine, control.page_after);
   // Refused at once when already too large, and again on the page as it
   // will be drawn: with an inner scroll area at its whole height, settled.
@@ -131,10 +152,13 @@ auto CaptureIntoNewSink(CaptureEngine& engine, OpenSink open, const CaptureContr
     check_size();
     try {
       auto sink = open();
-      CaptureResult result = DrawPageInto(engine, *sink, control, true);
+      timings.prepare_us += Lap(lap);
+      CaptureResult result = DrawPageInto(engine, *sink, control, timings, true);
       result.unrolled = session.unrolled();
+      result.timings = timings;
       return std::make_pair(std::move(sink), result);
     } catch (const WatchedPageChanged&) {
+      lap = std::chrono::steady_clock::now();
       session.StartOver();
       session.Prepare(control.check_stop);
       redrawn = true;
@@ -142,10 +166,12 @@ auto CaptureIntoNewSink(CaptureEngine& engine, OpenSink open, const CaptureContr
   }
   check_size();
   auto sink = open();
-  CaptureResult result = DrawPageInto(engine, *sink, control);
+  timings.prepare_us += Lap(lap);
+  CaptureResult result = DrawPageInto(engine, *sink, control, timings);
   result.unrolled = session.unrolled();
   result.settled = true;
   result.redrawn = redrawn;
+  result.timings = timings;
   return std::make_pair(std::move(sink), result);
 }
 
@@ -171,9 +197,13 @@ uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale) {
 
 CaptureResult CapturePageInto(CaptureEngine& engine, ImageSink& sink,
                               const CaptureControl& control) {
+  CaptureTimings timings;
+  auto lap = std::chrono::steady_clock::now();
   CaptureSession session(engine, control.page_after);
   session.Prepare(control.check_stop);
-  CaptureResult result = DrawPageInto(engine, sink, control);
+  timings.prepare_us = Lap(lap);
+  CaptureResult result = DrawPageInto(engine, sink, control, timings);
+  result.timings = timings;
   result.unrolled = session.unrolled();
   result.settled = true;
   return result;

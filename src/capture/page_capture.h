@@ -32,6 +32,20 @@ struct CaptureControl {
   PageAfterCapture page_after = PageAfterCapture::kRestored;
 };
 
+// Where a capture's time went, in microseconds of the monotonic clock. The
+// parts never overlap, so their sum is at most the capture's whole time.
+struct CaptureTimings {
+  // Measuring, an inner scroll area unrolled, the settle pass when one ran,
+  // the page held still; again before a redrawing.
+  int64_t prepare_us = 0;
+  // Scrolling and drawing the tiles, the bands handed to the writer thread
+  // (whose encoding overlaps them); both drawings when there were two.
+  int64_t tiles_us = 0;
+  // After the last tile: the writer's last bands encoded and written, the
+  // file finished and put in place.
+  int64_t finish_us = 0;
+};
+
 // What a capture drew and wrote.
 struct CaptureResult {
   // The picture's size in device pixels, as the sink was begun with: the
@@ -49,6 +63,7 @@ struct CaptureResult {
   // Whether a page that looked still changed itself while drawn, so it was
   // settled and drawn again.
   bool redrawn = false;
+  CaptureTimings timings;
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view

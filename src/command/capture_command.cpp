@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -169,9 +170,18 @@ class Run {
       g_autofree gchar* folder = g_path_get_dirname(picture.file.c_str());
       g_mkdir_with_parents(folder, 0777);
     }
+    if (options_.timings) {
+      PictureTimings timings;
+      timings.display_start_us = std::exchange(display_start_us_, 0);
+      report.timings = timings;
+    }
     try {
       session.Capture(picture, next, temporary, report);
-      if (!temporary.empty() && report.status == kStatusOk) CopyToStandardOutput(temporary);
+      if (!temporary.empty() && report.status == kStatusOk) {
+        const gint64 copy_start = g_get_monotonic_time();
+        CopyToStandardOutput(temporary);
+        if (report.timings) report.timings->write_us += g_get_monotonic_time() - copy_start;
+      }
     } catch (const CaptureCancelled&) {
       if (!temporary.empty()) g_unlink(temporary.c_str());
       report.status = kStatusCancelled;
@@ -189,6 +199,9 @@ class Run {
     report.milliseconds = (g_get_monotonic_time() - start) / 1000;
     Report(report);
   }
+
+  // The run's start before its first picture (PictureTimings::display_start_us).
+  void SetDisplayStart(int64_t us) { display_start_us_ = us; }
 
   // Pictures that failed or differ from the earlier ones, or a report that
   // could not be written.
@@ -214,6 +227,7 @@ class Run {
   int failed_ = 0;
   int different_ = 0;
   bool report_lost_ = false;
+  int64_t display_start_us_ = 0;
 };
 
 // The toolkit on the private display. Its requests are sent before the
@@ -233,6 +247,7 @@ class ToolkitOnDisplay {
 // The toolkit on the private display, and the pictures through one session.
 void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>& pictures,
                 Run& run) {
+  const gint64 start = g_get_monotonic_time();
   int widest = 0;
   for (const PlannedPicture& picture : pictures) widest = std::max(widest, picture.width);
   // Room for two views, one above the other, when one can load while the
@@ -251,6 +266,7 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   EnableWebProcessSandbox();
 
   ViewSession session(options, g_stop_signal);
+  run.SetDisplayStart(g_get_monotonic_time() - start);
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (g_stop_signal) throw CaptureCancelled();
     run.Capture(session, pictures[i], i + 1 < pictures.size() ? &pictures[i + 1] : nullptr);

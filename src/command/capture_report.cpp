@@ -2,6 +2,9 @@
 
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "base/glib_string.h"
 
 namespace orvantis {
@@ -50,6 +53,22 @@ std::string ReportLine(const PictureReport& report) {
     json_builder_begin_object(builder);
     text("with", report.compared_with);
     AddComparisonMembers(builder, *report.compare);
+    json_builder_end_object(builder);
+  }
+  if (report.timings) {
+    const PictureTimings& t = *report.timings;
+    json_builder_set_member_name(builder, "timings");
+    json_builder_begin_object(builder);
+    // Rounded down, so the parts never add up to more than the milliseconds.
+    for (const auto& [name, us] : {std::pair{"display_start_ms", t.display_start_us},
+                                   {"view_size_ms", t.view_size_us},
+                                   {"web_process_start_ms", t.web_process_start_us},
+                                   {"load_ms", t.load_us},
+                                   {"settle_ms", t.settle_us},
+                                   {"tiles_ms", t.tiles_us},
+                                   {"write_ms", t.write_us}}) {
+      number(name, std::max<int64_t>(0, us) / 1000);
+    }
     json_builder_end_object(builder);
   }
   json_builder_end_object(builder);

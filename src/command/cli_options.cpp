@@ -41,6 +41,7 @@ struct RawOptions {
   gchar* shard = nullptr;
   gchar* shard_count = nullptr;
   gboolean skip_existing = FALSE;
+  gboolean timings = FALSE;
   gchar* compare_with = nullptr;
   gchar** addresses = nullptr;
 
@@ -135,6 +136,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"shard-count", 0, 0, G_OPTION_ARG_FILENAME, &raw.shard_count, kCliHelpShardCount,
        kCliArgCount},
       {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
+      {"timings", 0, 0, G_OPTION_ARG_NONE, &raw.timings, kCliHelpTimings, nullptr},
       {"compare-with", 0, 0, G_OPTION_ARG_FILENAME, &raw.compare_with, kCliHelpCompareWith,
        kCompareArgFolder},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
@@ -273,6 +275,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   if (raw.user_agent) options.user_agent = raw.user_agent;
   CheckUserAgent(options.user_agent);
   options.skip_existing = raw.skip_existing;
+  options.timings = raw.timings;
   if (raw.compare_with) options.compare_with = raw.compare_with;
 
   if (raw.shard) {

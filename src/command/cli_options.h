@@ -54,6 +54,7 @@ struct CaptureOptions {
   std::string user_agent;
   Shard shard;
   bool skip_existing = false;
+  bool timings = false;  // each report line tells where the picture's time went
   // The folder of the pictures each new one is compared with, or empty.
   std::string compare_with;
 };

@@ -16,19 +16,35 @@ namespace orvantis {
 
 namespace {
 
-// How often --wait-for asks the page.
-constexpr int kPollIntervalMs = 100;
+// How often --wait-for asks the page. A condition has no event of its own
+// to wait for; an ask is one round trip to the page (HACKING.md: waits).
+constexpr int kPollIntervalMs = 25;
 
 // Runs the main loop until `done` holds, the time is up (false) or the run
-// is to stop (CaptureCancelled).
+// is to stop (CaptureCancelled). The loop sleeps until something happens:
+// what `done` waits for comes as an event (the engine's signal, the
+// window's new size), a stop wakes it through the signal pipe, the deadline
+// through a timer.
 template <typename Done, typename Stop>
 bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
-  const gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  struct Deadline {
+    bool passed = false;
+    guint timer = 0;
+    ~Deadline() {
+      if (!passed) g_source_remove(timer);
+    }
+  } deadline;
+  deadline.timer = g_timeout_add(
+      guint(timeout_ms),
+      [](gpointer data) -> gboolean {
+        static_cast<Deadline*>(data)->passed = true;
+        return G_SOURCE_REMOVE;
+      },
+      &deadline);
   while (!done()) {
     check_stop();
-    if (g_get_monotonic_time() >= deadline) return false;
-    // Never block long, so the deadline and a stop are noticed.
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    if (deadline.passed) return false;
+    g_main_context_iteration(nullptr, TRUE);
   }
   return true;
 }
@@ -43,7 +59,10 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
   // A page whose scripts never return is given up within the run's timeout.
   engine_.SetReplyTimeout(options_.timeout_ms);
-  engine_.on_load_started = [this] { load_started_ = true; };
+  engine_.on_load_started = [this] {
+    if (!load_started_) load_engine_started_at_ = g_get_monotonic_time();
+    load_started_ = true;
+  };
   engine_.on_load_finished = [this] {
     // Only the load this view was given, not the end of one before it.
     if (!load_started_ || load_finished_) return;
@@ -84,6 +103,7 @@ void PageView::StartLoad(const std::string& address) {
   address_ = address;
   holds_ = true;
   load_started_ = false;
+  load_engine_started_at_ = 0;
   load_finished_ = false;
   load_failure_.clear();
   load_started_at_ = g_get_monotonic_time();
@@ -163,17 +183,44 @@ void ViewSession::Settle(WebKitEngine& engine) {
 void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* next,
                           const std::string& output_path, PictureReport& report) {
   const auto check_stop = [this] { CheckStop(); };
+  // The phases' boundaries on the monotonic clock; each part is counted
+  // once it is over, so a failed picture has the parts it went through.
+  PictureTimings timings = report.timings.value_or(PictureTimings{});
+  gint64 lap = g_get_monotonic_time();
+  const auto count = [&lap](int64_t& part) {
+    const gint64 now = g_get_monotonic_time();
+    part += now - lap;
+    lap = now;
+  };
+  struct Fill {
+    PictureReport& report;
+    const PictureTimings& timings;
+    bool wanted;
+    ~Fill() {
+      if (wanted) report.timings = timings;
+    }
+  } fill{report, timings, options_.timings};
   try {
     PageView* other = views_[1 - current_].get();
     if (other && other->Holds(picture.address, picture.width)) current_ = 1 - current_;
     PageView& view = *views_[current_];
     if (!view.Holds(picture.address, picture.width)) {
       view.SizeFor(picture.width, check_stop);
+      count(timings.view_size_us);
       view.StartLoad(picture.address);
     }
     // Whatever happens next, this view's load is used up.
     view.Forget();
     view.FinishLoad(check_stop);
+    {
+      // Up to the engine's start of the load, then the load; a load begun
+      // before this picture counts only from the picture's side.
+      const gint64 loaded = g_get_monotonic_time();
+      const gint64 started = std::clamp(view.load_started_at(), lap, loaded);
+      timings.web_process_start_us += started - lap;
+      timings.load_us += loaded - started;
+      lap = loaded;
+    }
     if (next) Preload(*next);
     WebKitEngine& engine = view.engine();
     Settle(engine);
@@ -190,9 +237,13 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     };
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
+    count(timings.settle_us);
     const CaptureResult written =
         CapturePageToFile(limited, output_path.empty() ? picture.file : output_path,
                           options_.format, control, options_.quality);
+    timings.settle_us += written.timings.prepare_us;
+    timings.tiles_us += written.timings.tiles_us;
+    timings.write_us += written.timings.finish_us;
     report.status = kStatusOk;
     report.picture_width = written.width;
     report.picture_height = written.height;

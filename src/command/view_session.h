@@ -48,6 +48,9 @@ class PageView {
   // Whether the page stopped answering (its load or a request to it timed
   // out, or its web process ended): the view is of no further use.
   bool Stuck() const { return load_timed_out_ || engine_.StoppedAnswering(); }
+  // When the engine started the load StartLoad asked for (the monotonic
+  // clock, in microseconds); 0 when it has not.
+  gint64 load_started_at() const { return load_engine_started_at_; }
 
  private:
   const CaptureOptions& options_;
@@ -57,6 +60,7 @@ class PageView {
   int width_ = 0;
   bool holds_ = false;
   gint64 load_started_at_ = 0;
+  gint64 load_engine_started_at_ = 0;
   bool load_started_ = false;
   bool load_finished_ = false;
   bool load_timed_out_ = false;
@@ -85,6 +89,8 @@ class ViewSession {
   // given up after the run's timeout and its view replaced by a fresh one,
   // so the pictures after it are made as in a run of their own; drawing
   // and writing a picture that takes longer than --capture-timeout fails.
+  // With --timings, also the report's timings from the view's sizing on
+  // (display_start_us is left as it was).
   void Capture(const PlannedPicture& picture, const PlannedPicture* next,
                const std::string& output_path, PictureReport& report);
 

@@ -235,6 +235,8 @@ TEST_F(CaptureCommand, AFailingAddressAmongGoodOnesFailsAloneAndTheRunExitsWithO
     EXPECT_EQ(Member(reports[i], "status"), statuses[i]) << files[i];
     EXPECT_EQ(Member(reports[i], "width"), "600");
     EXPECT_EQ(Member(reports[i], "error") == "null", statuses[i] == "ok") << files[i];
+    // Only asked for.
+    EXPECT_EQ(Member(reports[i], "timings"), "") << files[i];
   }
   EXPECT_EQ(Member(reports[0], "picture_width"), "592");
   EXPECT_EQ(Member(reports[0], "picture_height"), "1500");
@@ -281,12 +283,17 @@ TEST_F(CaptureCommand, TheNextPageLoadsDuringACaptureAndThePicturesStayTheSame) 
   args.push_back(server_.Url("/b.html"));
   const CommandResult together = Capture(args);
   ASSERT_EQ(together.exit_status, 0) << together.err;
-  ASSERT_EQ(together.ReportsOn("out").size(), 4u) << together.out;
+  const auto reports = together.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 4u) << together.out;
 
-  // The first picture waits a second after its page has loaded.
+  // The first picture waits a second after its page has loaded; the next
+  // page is asked for during that second, not after the picture, however
+  // slow the machine is.
   const std::vector<gint64> asked = server_.RequestTimes();
   ASSERT_EQ(asked.size(), 4u);
-  EXPECT_LT(asked[1] - asked[0], 1000 * 1000) << "the second page waited for the first picture";
+  const gint64 first_picture_us = std::stoll(Member(reports[0], "milliseconds")) * 1000;
+  EXPECT_LT(asked[1] - asked[0], first_picture_us - 500 * 1000)
+      << "the second page waited for the first picture";
 
   // The second picture came from the second view, the third from the first.
   const struct {
@@ -304,6 +311,47 @@ TEST_F(CaptureCommand, TheNextPageLoadsDuringACaptureAndThePicturesStayTheSame) 
     EXPECT_TRUE(ReadBytes(out_.File("alone.png")) == ReadBytes(out_.File(picture.made_together)))
         << picture.made_together << " differs from a run of its own";
   }
+}
+
+// --timings: every phase of each picture, whole milliseconds, none
+// negative; the picture's own phases fit in its milliseconds. The run's
+// start-up comes before the first picture's time and only with it.
+TEST_F(CaptureCommand, TimingsTellWhereEachPicturesTimeWent) {
+  server_.AddPage("/a.html", BandPageHtml({0, 2500, true}));
+  server_.AddPage("/b.html", BandPageHtml({0, 900, false}));
+  const CommandResult result = Capture({"--timings", "-w", "600", "--height", "700", "-o",
+                                        "{n}.png", server_.Url("/a.html"), server_.Url("/b.html")});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 2u) << result.out;
+  const char* const phases[] = {
+      "view_size_ms", "web_process_start_ms", "load_ms", "settle_ms", "tiles_ms", "write_ms"};
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(result.out);
+    ASSERT_EQ(Member(reports[i], "timings"), "{}");
+    // A whole number, not negative, or -1 (and a failure) when it is not one.
+    const auto ms = [&](const std::string& name) -> long long {
+      const std::string value = Member(reports[i], "timings." + name);
+      const bool whole =
+          !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+      EXPECT_TRUE(whole) << name << " is " << value;
+      return whole ? std::stoll(value) : -1;
+    };
+    long long sum = 0;
+    for (const char* phase : phases) sum += ms(phase);
+    EXPECT_LE(sum, std::stoll(Member(reports[i], "milliseconds")));
+    // Every picture draws tiles; only the first starts the display.
+    EXPECT_GT(ms("tiles_ms"), 0);
+    if (i == 0) {
+      EXPECT_GT(ms("display_start_ms"), 0);
+    } else {
+      EXPECT_EQ(ms("display_start_ms"), 0);
+    }
+  }
+  // The first page waited for its load; the second was loaded meanwhile.
+  EXPECT_GT(std::stoll(Member(reports[0], "timings.load_ms")) +
+                std::stoll(Member(reports[0], "timings.web_process_start_ms")),
+            0);
 }
 
 TEST_F(CaptureCommand, AFileThatCannotBeWrittenIsReportedInTheWindowsWords) {

@@ -31,12 +31,27 @@ std::vector<std::vector<std::pair<std::string, std::string>>> CommandResult::Rep
     for (GList* name = names; name; name = name->next) {
       JsonNode* node = json_object_get_member(object, static_cast<const char*>(name->data));
       std::string value = "null";
+      const std::string member = static_cast<const char*>(name->data);
       if (JSON_NODE_HOLDS_VALUE(node)) {
         value = json_node_get_value_type(node) == G_TYPE_STRING
                     ? json_node_get_string(node)
                     : std::to_string(json_node_get_int(node));
+      } else if (JSON_NODE_HOLDS_OBJECT(node)) {
+        // An object's members follow as "object.member"; it is "{}" itself.
+        value = "{}";
+        JsonObject* inner = json_node_get_object(node);
+        GList* inner_names = json_object_get_members(inner);
+        for (GList* n = inner_names; n; n = n->next) {
+          JsonNode* v = json_object_get_member(inner, static_cast<const char*>(n->data));
+          members.emplace_back(
+              member + "." + static_cast<const char*>(n->data),
+              JSON_NODE_HOLDS_VALUE(v) && json_node_get_value_type(v) == G_TYPE_INT64
+                  ? std::to_string(json_node_get_int(v))
+                  : "not a number");
+        }
+        g_list_free(inner_names);
       }
-      members.emplace_back(static_cast<const char*>(name->data), value);
+      members.emplace_back(member, value);
     }
     g_list_free(names);
     reports.push_back(std::move(members));

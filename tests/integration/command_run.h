@@ -13,8 +13,9 @@ struct CommandResult {
   std::string out;
   std::string err;
   // The lines of `out` (or `err`) that are JSON objects, parsed: one map of
-  // member name to its value as text ("null" for null) per line. A line that
-  // is not valid JSON fails the test.
+  // member name to its value as text ("null" for null) per line; an object
+  // is "{}", its members follow as "object.member" (a number, else "not a
+  // number"). A line that is not valid JSON fails the test.
   std::vector<std::vector<std::pair<std::string, std::string>>> ReportsOn(
       const std::string& stream) const;
 };

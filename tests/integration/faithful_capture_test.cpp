@@ -452,6 +452,25 @@ TEST_F(FaithfulCapture, InnerScrollAreaIsUnrolled) {
   EXPECT_EQ(Number("document.getElementById('main').scrollTop"), 0);
 }
 
+// A frame over the whole view whose own document scrolls is unrolled like a
+// box: the picture is the frame's whole document, as if it were the page,
+// and afterwards the frame scrolls again.
+TEST_F(FaithfulCapture, FrameWhoseDocumentScrollsIsUnrolled) {
+  constexpr int kContent = 9200;
+  SetWidth(1024);
+  server_.AddPage("/frame.html", Document("", Cells(900, kContent)));
+  Show(
+      Document("html, body { height: 100%; overflow: hidden; }"
+               "iframe { display: block; border: 0; width: 100%; height: 100%; }",
+               "<iframe src=\"/frame.html\"></iframe>"));
+  const std::string frame = "document.querySelector('iframe')";
+  const Bitmap24 picture = CapturePage(engine());
+  EXPECT_EQ(Number(frame + ".contentDocument.scrollingElement.scrollHeight"), kContent);
+  EXPECT_EQ(Number(frame + ".offsetHeight"), Number("innerHeight"));
+  Show(Document("", Cells(900, kContent)));
+  EXPECT_TRUE(SamePicture(picture, Reference()));
+}
+
 // A notice fixed at the bottom of the view, over content that scrolls in a
 // box: the picture is the page with that content in the flow, the notice
 // once at its bottom, also when the content is wider than the view.

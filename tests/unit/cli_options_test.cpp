@@ -33,6 +33,7 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.timeout_ms, 30000);
   EXPECT_EQ(options.capture_timeout_ms, 600000);
   EXPECT_FALSE(options.skip_existing);
+  EXPECT_FALSE(options.timings);
   EXPECT_EQ(options.compare_with, "");
 }
 
@@ -72,6 +73,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "--shard",
                                         "2/3",
                                         "--skip-existing",
+                                        "--timings",
                                         "--compare-with",
                                         "old",
                                         "-i",
@@ -94,6 +96,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.user_agent, "Probe/1");
   EXPECT_EQ(options.shard, (Shard{2, 3}));
   EXPECT_TRUE(options.skip_existing);
+  EXPECT_TRUE(options.timings);
   EXPECT_EQ(options.compare_with, "old");
   EXPECT_EQ(options.input, "list.txt");
   EXPECT_EQ(options.addresses, (std::vector<std::string>{"a.example", "b.example"}));

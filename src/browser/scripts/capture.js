@@ -22,6 +22,10 @@
     keep(st, el);
     el.style.setProperty(property, value, 'important');
   };
+  // Sets each {property: value} of `styles`, in order.
+  const setEach = (st, el, styles) => {
+    for (const [property, value] of Object.entries(styles)) set(st, el, property, value);
+  };
 
   // The element that scrolls the page, in standards and quirks mode alike;
   // the body is not it in standards mode.
@@ -34,6 +38,29 @@
       Array.from(document.images).some((img) => !img.complete && (img.currentSrc || img.src));
 
   const sizeOf = (root) => root.scrollWidth + ' ' + root.scrollHeight;
+
+  // The element that scrolls a frame's document, when the frame's document
+  // can be read (same origin) and the frame lets it scroll; else null.
+  const frameScroller = (frame) => {
+    let doc = null;
+    try {
+      doc = frame.contentDocument;
+    } catch (e) {
+      return null;
+    }
+    if (!doc || !doc.documentElement || /^no$/i.test(frame.getAttribute('scrolling') || ''))
+      return null;
+    return doc.scrollingElement || doc.documentElement;
+  };
+
+  const scrollsOnItsOwn = (el) => /^(auto|scroll|overlay)$/.test(getComputedStyle(el).overflowY);
+
+  // A document's view scrolls unless its root or body says it must not.
+  const frameDocumentScrolls = (scrolling) => {
+    const doc = scrolling.ownerDocument;
+    return ![doc.documentElement, doc.body].some(
+        (el) => el && /^(hidden|clip)$/.test(doc.defaultView.getComputedStyle(el).overflowY));
+  };
 
   const setAttribute = (el, name, value) => {
     if (value === null)
@@ -155,22 +182,24 @@
       const width = root.clientWidth, height = root.clientHeight;
       const found = [];
       for (const el of document.body ? document.body.querySelectorAll('*') : []) {
-        if (el.scrollHeight <= el.clientHeight + 1) continue;
-        const overflow = getComputedStyle(el).overflowY;
-        if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay') continue;
+        // A frame whose document scrolls is such an area too; it is
+        // measured by that document.
+        const inner = /^i?frame$/i.test(el.localName) ? frameScroller(el) : el;
+        if (!inner || inner.scrollHeight <= inner.clientHeight + 1) continue;
+        if (!(inner === el ? scrollsOnItsOwn(el) : frameDocumentScrolls(inner))) continue;
         const r = el.getBoundingClientRect();
         const w = Math.min(r.right, width) - Math.max(r.left, 0);
         const h = Math.min(r.bottom, height) - Math.max(r.top, 0);
         if (w <= 0 || h <= 0) continue;
-        found.push({el: el, area: Math.round(w * h)});
+        found.push({el: el, inner: inner, area: Math.round(w * h)});
       }
       found.sort((a, b) => b.area - a.area);
       st.areas = found.slice(0, 16).map((f) => f.el);
-      return st.areas.map((el, i) => ({
-                            area: found[i].area,
-                            scrollHeight: el.scrollHeight,
-                            clientHeight: el.clientHeight,
-                          }));
+      return found.slice(0, 16).map((f) => ({
+                                      area: f.area,
+                                      scrollHeight: f.inner.scrollHeight,
+                                      clientHeight: f.inner.clientHeight,
+                                    }));
     },
 
     // Gives the area found at `index` and its ancestors their content's
@@ -180,19 +209,33 @@
       const st = state();
       const area = st.areas[index];
       if (!area) return;
-      area.scrollTop = 0;
-      for (let el = area; el; el = el.parentElement) {
-        const position = getComputedStyle(el).position;
-        set(st, el, 'height', 'auto');
-        set(st, el, 'max-height', 'none');
-        set(st, el, 'overflow', 'visible');
-        set(st, el, 'contain', 'none');
-        set(st, el, 'flex-basis', 'auto');
-        // A fixed box never makes the document longer; an absolute one does.
-        if (position === 'fixed' || position === 'absolute') {
-          set(st, el, 'position', 'absolute');
-          set(st, el, 'bottom', 'auto');
+      const inner = /^i?frame$/i.test(area.localName) ? frameScroller(area) : null;
+      if (inner) {
+        // A frame is as tall as its document; content sized by the frame's
+        // height may grow with it, so measure again until it holds.
+        inner.scrollTop = 0;
+        setEach(st, area, {'box-sizing': 'content-box', 'max-height': 'none', 'min-height': '0'});
+        for (let round = 0; round < 3 && inner.scrollHeight > inner.clientHeight; ++round) {
+          const cs = getComputedStyle(area);
+          const height = area.clientHeight - parseFloat(cs.paddingTop) -
+              parseFloat(cs.paddingBottom) + inner.scrollHeight - inner.clientHeight;
+          set(st, area, 'height', height + 'px');
         }
+      } else {
+        area.scrollTop = 0;
+      }
+      for (let el = inner ? area.parentElement : area; el; el = el.parentElement) {
+        const position = getComputedStyle(el).position;
+        setEach(st, el, {
+          'height': 'auto',
+          'max-height': 'none',
+          'overflow': 'visible',
+          'contain': 'none',
+          'flex-basis': 'auto',
+        });
+        // A fixed box never makes the document longer; an absolute one does.
+        if (position === 'fixed' || position === 'absolute')
+          setEach(st, el, {'position': 'absolute', 'bottom': 'auto'});
       }
     },
 
@@ -256,15 +299,17 @@
             map, 'left', 'right', 'width', el.offsetLeft, el.offsetWidth, viewWidth, docWidth);
         const shiftX = before.left - el.offsetLeft, shiftY = before.top - el.offsetTop;
         const zIndex = getComputedStyle(el).zIndex;
-        set(st, el, 'position', 'absolute');
-        set(st, el, 'margin', '0');
-        set(st, el, 'box-sizing', 'border-box');
-        set(st, el, 'right', 'auto');
-        set(st, el, 'bottom', 'auto');
-        set(st, el, 'left', x + 'px');
-        set(st, el, 'top', y + 'px');
-        set(st, el, 'width', w + 'px');
-        set(st, el, 'height', h + 'px');
+        setEach(st, el, {
+          'position': 'absolute',
+          'margin': '0',
+          'box-sizing': 'border-box',
+          'right': 'auto',
+          'bottom': 'auto',
+          'left': x + 'px',
+          'top': y + 'px',
+          'width': w + 'px',
+          'height': h + 'px',
+        });
         if (zIndex === 'auto') set(st, el, 'z-index', '0');
         // A positioned ancestor moves the box's origin: correct by what moved.
         const after = el.getBoundingClientRect();
