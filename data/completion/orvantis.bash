@@ -44,7 +44,7 @@ _orvantis() {
 
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
-    --user-agent --shard --shard-count --skip-existing --compare-with'
+    --user-agent --shard --shard-count --skip-existing --timings --compare-with'
   case $prev in
     -i | --input)
       _orvantis_files
