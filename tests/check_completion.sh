@@ -40,6 +40,10 @@ touch "$dir/pages.txt" "$dir/page.html"
 cd "$dir" || exit 1
 
 expect 'orvantis ca' 'capture'
+expect 'orvantis co' 'compare'
+expect 'orvantis compare --incl' '--include-antialiasing'
+expect 'orvantis compare pages' 'pages.txt'
+expect 'orvantis capture --compare' '--compare-with'
 expect 'orvantis --ver' '--version'
 expect 'orvantis capture --for' '--format'
 expect 'orvantis capture --shard' '--shard --shard-count'
@@ -55,7 +59,7 @@ expect 'orvantis capture -w 800 page.' 'page.html'
 # A value that is a number or a script is not a file name.
 expect 'orvantis capture --height ' ''
 expect 'orvantis capture --wait-for ' ''
-# The window takes no command but capture.
+# The window takes no command but capture and compare.
 expect 'orvantis page.' ''
 
 # Every option of the command's --help is offered.

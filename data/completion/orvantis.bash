@@ -1,4 +1,4 @@
-# Bash completion of orvantis: its command, the capture command's options,
+# Bash completion of orvantis: its commands, the capture and compare commands' options,
 # the widths of the window's list, the picture formats, and file names where
 # a file is expected (a list with -i; an address may be a local file).
 # Installed as share/bash-completion/completions/orvantis.
@@ -25,22 +25,34 @@ _orvantis() {
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W 'capture --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'capture compare --help --version' -- "$cur")
+    return
+  fi
+  if [[ ${COMP_WORDS[1]} == compare ]]; then
+    case $prev in
+      -t | --threshold) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W '--help --version --threshold --include-antialiasing
+        --output -h -t -o' -- "$cur")
+      return
+    fi
+    _orvantis_files
     return
   fi
   [[ ${COMP_WORDS[1]} == capture ]] || return
 
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
-    --user-agent --shard --shard-count --skip-existing --timings'
+    --user-agent --shard --shard-count --skip-existing --timings --compare-with'
   case $prev in
     -i | --input)
       _orvantis_files
       [[ - == "$cur"* ]] && COMPREPLY+=(-)
       return
       ;;
-    -o | --output)
-      # A template: the folders and names already there, as a start.
+    -o | --output | --compare-with)
+      # A template or a folder: the folders and names already there, as a start.
       _orvantis_files
       return
       ;;

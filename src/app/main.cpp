@@ -1,5 +1,6 @@
-// Program entry: `orvantis capture ...` runs the capture command without a
-// window; otherwise the main window, then the message loop until it closes.
+// Program entry: `orvantis capture ...` and `orvantis compare ...` run those
+// commands without a window; otherwise the main window, then the message
+// loop until it closes.
 #include <glib.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/application.h>
@@ -14,6 +15,7 @@
 #include "base/texts.h"
 #include "browser/webkit_engine.h"
 #include "command/capture_command.h"
+#include "command/compare_command.h"
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"
 
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (argc > 1 && std::strcmp(argv[1], "capture") == 0) {
     return orvantis::RunCaptureCommand(argc, argv);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "compare") == 0) {
+    return orvantis::RunCompareCommand(argc, argv);
   }
   if (const int status = HandleProgramOptions(argc, argv); status >= 0) return status;
 

@@ -159,6 +159,16 @@ inline constexpr const char* kDiskFull = "磁盘空间不足：图片文件需�
 inline constexpr const char* kDiskFullWithFree =
     "磁盘空间不足：图片文件需要 {needed} MB，磁盘上仅剩 {free} MB";
 
+// Reading a picture to compare it: the file, then the reason, one of those
+// below or the decoder's own words.
+inline constexpr const char* kPictureReadFailed = "无法读取图片 \"{file}\"：";
+inline constexpr const char* kPictureUnknownFormat = "不是 BMP、JPEG 或 PNG 图片";
+inline constexpr const char* kPictureCutShort = "文件不完整";
+inline constexpr const char* kBmpNotSupported = "只能读取未压缩的 24 位或 32 位 BMP 图片";
+inline constexpr const char* kPngInterlacedNotSupported = "不能读取隔行扫描的 PNG 图片";
+inline constexpr const char* kBadPictureData = "图片数据损坏：";
+inline constexpr const char* kPictureTooWide = "图片过宽（最多 {max} 像素）";
+
 // Loading a page (the capture command's reports): the address and the
 // reason, one of those below or of the load error page's.
 inline constexpr const char* kPageLoadFailed = "无法打开网页 \"{address}\"：{reason}";
@@ -179,7 +189,8 @@ inline constexpr const char* kPictureTimedOut =
 inline constexpr const char* kWindowSummary =
     "不带命令时打开浏览器窗口。\n"
     "命令：\n"
-    "  capture    不打开窗口，按给定宽度把网页保存为图片（orvantis capture --help）";
+    "  capture    不打开窗口，按给定宽度把网页保存为图片（orvantis capture --help）\n"
+    "  compare    比较同一网页前后两次截取的图片（orvantis compare --help）";
 
 // The capture command: --help.
 inline constexpr const char* kCliParameters = "网址…";
@@ -187,7 +198,9 @@ inline constexpr const char* kCliSummary =
     "不打开窗口，把每个网页按每个宽度保存为一张整页图片，与浏览器窗口截取的图片相同。";
 inline constexpr const char* kCliDescription =
     "每张图片在标准输出上写一行 JSON（图片写到标准输出时写到标准错误）。\n"
-    "退出状态：0 全部图片已生成；1 有图片失败（其余照常生成）；2 用法错误；\n"
+    "退出状态：0 全部图片已生成（给出 --compare-with 时还须都与原图相同）；1 "
+    "有图片失败（其余照常生成）"
+    "或与原图不同；2 用法错误；\n"
     "被信号中止时以该信号结束（Ctrl+C 为 130，SIGTERM 为 143），正在截取的图片报告为 cancelled。\n"
     "文件名模板：{host} 主机，{path} 路径，{hash} 网址的短散列，{width} 宽度，{n} 行号，{ext} "
     "扩展名。\n"
@@ -217,6 +230,8 @@ inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识
 inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
 inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
+inline constexpr const char* kCliHelpCompareWith =
+    "把每张新图片与这个文件夹中同名的图片比较，结果加在报告行的 compare 中；有不同时退出状态为 1";
 inline constexpr const char* kCliHelpTimings = "在每张图片的报告中列出各阶段所用的毫秒数";
 inline constexpr const char* kCliArgFile = "文件";
 inline constexpr const char* kCliArgWidths = "宽度,…";
@@ -265,6 +280,30 @@ inline constexpr const char* kCliDisplayNoAnswer = "虚拟显示服务器没有�
 inline constexpr const char* kCliToolkitFailed = "无法在虚拟显示服务器上启动图形界面";
 inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输出：";
 inline constexpr const char* kCliReportWriteFailed = "无法写入图片报告：";
+
+// The compare command: --help, usage errors (exit status 2) and the run.
+inline constexpr const char* kCompareParameters = "比较前 比较后";
+inline constexpr const char* kCompareSummary =
+    "比较同一网页前后两次截取的图片（BMP、JPEG、PNG），或两个文件夹中相对路径相同的图片。\n"
+    "上下移动的内容按移动后的位置对齐，只报告真正插入、删除和改变的部分。";
+inline constexpr const char* kCompareDescription =
+    "每对图片在标准输出上写一行 JSON。\n"
+    "状态：same 相同，changed 不同，added 只在比较后一边，removed 只在比较前一边，failed "
+    "无法比较。\n"
+    "退出状态：0 全部相同；1 有不同、只在一边或无法比较的图片；2 用法错误。";
+inline constexpr const char* kCompareHelpThreshold =
+    "颜色差异的阈值，0 到 255（默认 20）：不超过它的差异不算改变";
+inline constexpr const char* kCompareHelpAntialiasing = "边缘上抗锯齿像素的差异也算作改变";
+inline constexpr const char* kCompareHelpOutput = "把每对不同图片的差异图（PNG）写到这个文件夹";
+inline constexpr const char* kCompareArgFolder = "文件夹";
+inline constexpr const char* kCompareArgThreshold = "0-255";
+inline constexpr const char* kCompareUsageHint = "（用 orvantis compare --help 查看用法）";
+inline constexpr const char* kCompareBadThreshold =
+    "选项 --threshold 的值无效：\"{value}\"，应为 0 到 255 之间的数";
+inline constexpr const char* kCompareNeedTwo = "需要两个参数：比较前和比较后的图片或文件夹";
+inline constexpr const char* kCompareFileAndFolder = "两个参数应同为图片或同为文件夹：";
+inline constexpr const char* kCompareCannotListFolder = "无法列出文件夹 \"{folder}\"：";
+inline constexpr const char* kCompareCannotMakeFolder = "无法创建文件夹 \"{folder}\"：";
 
 // Why a file is not written, after the message naming it.
 inline constexpr const char* kWriteTargetNotRegular =

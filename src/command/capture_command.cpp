@@ -193,6 +193,9 @@ class Run {
       report.error = error.what();
     }
     if (!temporary.empty()) g_unlink(temporary.c_str());
+    if (report.status == kStatusOk && !options_.compare_with.empty() && !picture.file.empty()) {
+      CompareWithEarlier(picture.file, report);
+    }
     report.milliseconds = (g_get_monotonic_time() - start) / 1000;
     Report(report);
   }
@@ -200,13 +203,29 @@ class Run {
   // The run's start before its first picture (PictureTimings::display_start_us).
   void SetDisplayStart(int64_t us) { display_start_us_ = us; }
 
-  // Pictures that failed, or a report that could not be written.
-  bool failed() const { return failed_ > 0 || report_lost_; }
+  // Pictures that failed or differ from the earlier ones, or a report that
+  // could not be written.
+  bool failed() const { return failed_ > 0 || different_ > 0 || report_lost_; }
 
  private:
+  // --compare-with: the picture of the same name in that folder (a name
+  // with its folders when the template makes relative ones) against the
+  // new one; a new picture without an earlier one is "added".
+  void CompareWithEarlier(const std::string& file, PictureReport& report) {
+    const std::string name =
+        g_path_is_absolute(file.c_str()) ? TakeGlibString(g_path_get_basename(file.c_str())) : file;
+    g_autofree gchar* earlier =
+        g_build_filename(options_.compare_with.c_str(), name.c_str(), nullptr);
+    report.compared_with = earlier;
+    const bool exists = g_file_test(earlier, G_FILE_TEST_EXISTS);
+    report.compare = CompareFiles(exists ? earlier : "", file, CompareSettings{});
+    if (report.compare->status != "same") ++different_;
+  }
+
   const CaptureOptions& options_;
   std::FILE* reports_;
   int failed_ = 0;
+  int different_ = 0;
   bool report_lost_ = false;
   int64_t display_start_us_ = 0;
 };

@@ -48,6 +48,13 @@ std::string ReportLine(const PictureReport& report) {
   } else {
     json_builder_add_string_value(builder, ValidText(report.error).c_str());
   }
+  if (report.compare) {
+    json_builder_set_member_name(builder, "compare");
+    json_builder_begin_object(builder);
+    text("with", report.compared_with);
+    AddComparisonMembers(builder, *report.compare);
+    json_builder_end_object(builder);
+  }
   if (report.timings) {
     const PictureTimings& t = *report.timings;
     json_builder_set_member_name(builder, "timings");

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "command/compare_report.h"
+
 namespace orvantis {
 
 // Where one picture's time went, in microseconds of the monotonic clock (the
@@ -45,6 +47,9 @@ struct PictureReport {
   int64_t milliseconds = 0;
   std::string error;                      // empty unless failed
   std::optional<PictureTimings> timings;  // with --timings
+  // With --compare-with: the picture it was compared with, and the outcome.
+  std::string compared_with;
+  std::optional<ComparisonOutcome> compare;
 };
 
 inline constexpr const char* kStatusOk = "ok";
@@ -57,7 +62,9 @@ inline constexpr const char* kStatusCancelled = "cancelled";
 // width, file, status, picture_width, picture_height (null when unknown),
 // milliseconds and error (null unless failed), then timings when given: an
 // object of display_start_ms, view_size_ms, web_process_start_ms, load_ms,
-// settle_ms, tiles_ms and write_ms, each rounded down. Any text is escaped by the
+// settle_ms, tiles_ms and write_ms, each rounded down; and when it was
+// compared, "compare": an object with "with" (the earlier picture) and the
+// members of AddComparisonMembers. Any text is escaped by the
 // JSON library, so each report stays on one line; bytes of a text that are
 // not UTF-8 become U+FFFD, so the line is valid JSON whatever the input.
 std::string ReportLine(const PictureReport& report);

@@ -42,11 +42,13 @@ struct RawOptions {
   gchar* shard_count = nullptr;
   gboolean skip_existing = FALSE;
   gboolean timings = FALSE;
+  gchar* compare_with = nullptr;
   gchar** addresses = nullptr;
 
   ~RawOptions() {
-    for (gchar* text : {input, height, output, format, wait, wait_for, timeout, capture_timeout,
-                        javascript, max_height, scale, quality, user_agent, shard, shard_count}) {
+    for (gchar* text :
+         {input, height, output, format, wait, wait_for, timeout, capture_timeout, javascript,
+          max_height, scale, quality, user_agent, shard, shard_count, compare_with}) {
       g_free(text);
     }
     g_strfreev(widths);
@@ -135,6 +137,8 @@ GOptionContext* MakeContext(RawOptions& raw) {
        kCliArgCount},
       {"skip-existing", 0, 0, G_OPTION_ARG_NONE, &raw.skip_existing, kCliHelpSkipExisting, nullptr},
       {"timings", 0, 0, G_OPTION_ARG_NONE, &raw.timings, kCliHelpTimings, nullptr},
+      {"compare-with", 0, 0, G_OPTION_ARG_FILENAME, &raw.compare_with, kCliHelpCompareWith,
+       kCompareArgFolder},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -272,6 +276,7 @@ CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index)
   CheckUserAgent(options.user_agent);
   options.skip_existing = raw.skip_existing;
   options.timings = raw.timings;
+  if (raw.compare_with) options.compare_with = raw.compare_with;
 
   if (raw.shard) {
     options.shard = ParseShard(raw.shard);

@@ -55,6 +55,8 @@ struct CaptureOptions {
   Shard shard;
   bool skip_existing = false;
   bool timings = false;  // each report line tells where the picture's time went
+  // The folder of the pictures each new one is compared with, or empty.
+  std::string compare_with;
 };
 
 // Reads the arguments after the command word (argv[0] is the program's

@@ -34,6 +34,7 @@ TEST(CaptureOptionsTest, DefaultsForOneAddress) {
   EXPECT_EQ(options.capture_timeout_ms, 600000);
   EXPECT_FALSE(options.skip_existing);
   EXPECT_FALSE(options.timings);
+  EXPECT_EQ(options.compare_with, "");
 }
 
 TEST(CaptureOptionsTest, ReadsEveryOption) {
@@ -73,6 +74,8 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "2/3",
                                         "--skip-existing",
                                         "--timings",
+                                        "--compare-with",
+                                        "old",
                                         "-i",
                                         "list.txt",
                                         "a.example",
@@ -94,6 +97,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(options.shard, (Shard{2, 3}));
   EXPECT_TRUE(options.skip_existing);
   EXPECT_TRUE(options.timings);
+  EXPECT_EQ(options.compare_with, "old");
   EXPECT_EQ(options.input, "list.txt");
   EXPECT_EQ(options.addresses, (std::vector<std::string>{"a.example", "b.example"}));
 }

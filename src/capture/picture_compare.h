@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvantis {
+
+// What changed between two pictures of a page, BEFORE and AFTER, when
+// content may have moved up or down: the rows of AFTER are first aligned to
+// those of BEFORE (row_alignment.h), then the rows aligned are compared
+// pixel by pixel. Both pictures are read as streams of rows twice (once to
+// align, once to compare), so memory holds the rows' summaries and a few
+// rows, whatever the pictures' heights.
+
+// A rectangle in pixels; an empty one (height 0) marks a place between rows.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+struct PictureRegion {
+  enum Kind {
+    kChanged,   // rows in both pictures whose pixels differ
+    kInserted,  // rows of AFTER only; `before` is where they would be in BEFORE
+    kRemoved,   // rows of BEFORE only; `after` is where they were in AFTER
+  };
+  Kind kind;
+  PixelRect before;
+  PixelRect after;
+};
+
+// The name of a region's kind in reports: "changed", "inserted", "removed".
+const char* RegionKindName(PictureRegion::Kind kind);
+
+// The colour distance (PixelDistance) above which a pixel counts as changed
+// by default: more than two encodings of one picture as JPEG at quality 90
+// differ by, less than any change a reader would notice.
+inline constexpr double kDefaultColourThreshold = 20.0;
+
+struct CompareSettings {
+  double threshold = kDefaultColourThreshold;
+  // Count pixels on the edges of shapes (the anti-aliased pixels around
+  // text, say) that differ only as a slightly moved or re-encoded edge
+  // would; without it they are left out.
+  bool include_antialiasing = false;
+  // Where to write the diff picture (a PNG of AFTER), or empty for none.
+  std::string diff_path;
+};
+
+struct PictureComparison {
+  int before_width = 0;
+  int before_height = 0;
+  int after_width = 0;
+  int after_height = 0;
+  // Pixels that differ in the rows aligned (over the width both share),
+  // plus every pixel of the rows inserted and removed.
+  uint64_t changed_pixels = 0;
+  // Top to bottom.
+  std::vector<PictureRegion> regions;
+
+  bool width_changed() const { return before_width != after_width; }
+  bool same() const { return regions.empty() && !width_changed(); }
+};
+
+// The perceptual distance between two colours given as red, green, blue:
+// the difference of brightness, with the two differences of colour (blue
+// and red against brightness) counting half. Black against white is 255.
+double PixelDistance(const uint8_t* a, const uint8_t* b);
+
+// Compares the pictures in the files `before` and `after` (BMP, JPEG, PNG,
+// image_reader.h) and writes the diff picture when asked. Pictures of
+// different widths are compared over the width they share. Throws Error
+// naming the file that cannot be read, or the diff picture's failure.
+PictureComparison ComparePictures(const std::string& before, const std::string& after,
+                                  const CompareSettings& settings = {});
+
+}  // namespace orvantis

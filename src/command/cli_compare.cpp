@@ -1,0 +1,159 @@
+#include "command/cli_compare.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "base/atomic_file.h"
+#include "base/glib_string.h"
+#include "base/text_format.h"
+#include "base/text_values.h"
+#include "base/texts.h"
+#include "capture/image_formats.h"
+
+namespace orvantis {
+
+namespace {
+
+// The option values as GLib hands them over; the destructor frees them (a
+// member cannot be g_autofree).
+struct RawOptions {
+  gboolean help = FALSE;
+  gboolean version = FALSE;
+  gchar* threshold = nullptr;
+  gboolean include_antialiasing = FALSE;
+  gchar* output = nullptr;
+  gchar** paths = nullptr;
+
+  ~RawOptions() {
+    g_free(threshold);
+    g_free(output);
+    g_strfreev(paths);
+  }
+};
+
+// A new context, for g_autoptr(GOptionContext). Values are taken as the
+// bytes given: they are file names, or a number checked here.
+GOptionContext* MakeContext(RawOptions& raw) {
+  using namespace texts;
+  const GOptionEntry entries[] = {
+      {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, kCliHelpHelp, nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, kCliHelpVersion, nullptr},
+      {"threshold", 't', 0, G_OPTION_ARG_FILENAME, &raw.threshold, kCompareHelpThreshold,
+       kCompareArgThreshold},
+      {"include-antialiasing", 0, 0, G_OPTION_ARG_NONE, &raw.include_antialiasing,
+       kCompareHelpAntialiasing, nullptr},
+      {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCompareHelpOutput, kCompareArgFolder},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.paths, nullptr, nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  GOptionContext* context = g_option_context_new(kCompareParameters);
+  // The help option is ours, so that asking for help never ends the process
+  // from inside the parser.
+  g_option_context_set_help_enabled(context, FALSE);
+  g_option_context_set_summary(context, kCompareSummary);
+  g_option_context_set_description(context, kCompareDescription);
+  g_option_context_add_main_entries(context, entries, nullptr);
+  return context;
+}
+
+double ThresholdOption(const gchar* text) {
+  const std::string trimmed = Trimmed(text);
+  // Plain decimal numbers only: no "inf", "nan" or hexadecimal.
+  const bool decimal = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+  });
+  gchar* end = nullptr;
+  const double value = decimal ? g_ascii_strtod(trimmed.c_str(), &end) : -1;
+  if (!decimal || end == nullptr || *end != '\0' || value < 0 || value > 255) {
+    throw UsageError(FormatText(texts::kCompareBadThreshold, {{"value", text}}));
+  }
+  return value;
+}
+
+bool IsPictureName(const std::filesystem::path& path) {
+  const std::string extension = path.extension().string();
+  return extension.size() > 1 && FormatNamed(extension.substr(1)).has_value();
+}
+
+// The picture files under `folder` by their names relative to it.
+std::map<std::string, std::string> PicturesIn(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> pictures;
+  std::error_code error;
+  fs::recursive_directory_iterator entries(folder, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored) || !IsPictureName(entry.path())) continue;
+    pictures.emplace(entry.path().lexically_relative(folder).string(), entry.path().string());
+  }
+  if (error) {
+    throw Error(FormatText(texts::kCompareCannotListFolder, {{"folder", folder}}) +
+                SystemReason(error.value()));
+  }
+  return pictures;
+}
+
+}  // namespace
+
+std::string CompareHelpText() {
+  RawOptions raw;
+  g_autoptr(GOptionContext) context = MakeContext(raw);
+  return TakeGlibString(g_option_context_get_help(context, TRUE, nullptr));
+}
+
+CompareOptions ParseCompareOptions(int argc, char** argv) {
+  RawOptions raw;
+  g_autoptr(GOptionContext) context = MakeContext(raw);
+  // The parser takes the arguments out of the array it is given; work on a copy.
+  g_auto(GStrv) args = g_new0(gchar*, argc + 1);
+  for (int i = 0; i < argc; ++i) args[i] = g_strdup(argv[i]);
+  g_autoptr(GError) error = nullptr;
+  if (!g_option_context_parse_strv(context, &args, &error)) {
+    throw UsageError(error ? error->message : "");
+  }
+  CompareOptions options;
+  options.help = raw.help;
+  options.version = raw.version;
+  if (options.help || options.version) return options;
+  if (raw.paths == nullptr || g_strv_length(raw.paths) != 2) {
+    throw UsageError(texts::kCompareNeedTwo);
+  }
+  options.before = raw.paths[0];
+  options.after = raw.paths[1];
+  if (raw.threshold) options.threshold = ThresholdOption(raw.threshold);
+  options.include_antialiasing = raw.include_antialiasing;
+  if (raw.output) options.output = raw.output;
+  return options;
+}
+
+std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::string& after) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const bool before_folder = fs::is_directory(before, ignored);
+  const bool after_folder = fs::is_directory(after, ignored);
+  if (before_folder != after_folder) {
+    throw UsageError(texts::kCompareFileAndFolder + (before_folder ? before : after));
+  }
+  if (!before_folder) return {{before, after, fs::path(after).filename().string()}};
+
+  std::map<std::string, ComparePair> pairs;
+  for (const auto& [name, path] : PicturesIn(before)) pairs[name].before = path;
+  for (const auto& [name, path] : PicturesIn(after)) pairs[name].after = path;
+  std::vector<ComparePair> planned;
+  for (auto& [name, pair] : pairs) {
+    pair.name = name;
+    planned.push_back(std::move(pair));
+  }
+  return planned;
+}
+
+std::string DiffPicturePath(const std::string& folder, const ComparePair& pair) {
+  return (std::filesystem::path(folder) / (pair.name + ".diff.png")).string();
+}
+
+}  // namespace orvantis

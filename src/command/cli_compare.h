@@ -1,0 +1,55 @@
+#pragma once
+
+// The options of `orvantis compare` and the pairs of pictures they name.
+// No toolkit: the unit tests use this without a display.
+
+#include <string>
+#include <vector>
+
+#include "capture/picture_compare.h"
+#include "command/cli_usage_error.h"
+
+namespace orvantis {
+
+struct CompareOptions {
+  bool help = false;
+  bool version = false;
+  std::string before;  // a picture or a folder, as given
+  std::string after;
+  double threshold = kDefaultColourThreshold;
+  bool include_antialiasing = false;
+  std::string output;  // the diff pictures' folder, or empty
+};
+
+// Reads the arguments after the command word (argv[0] is the program's
+// name). Throws UsageError for an unknown option, a bad threshold, or not
+// exactly two pictures or folders.
+CompareOptions ParseCompareOptions(int argc, char** argv);
+
+// The --help text of the command.
+std::string CompareHelpText();
+
+// One pair to compare: both files, or one of them for a picture on one
+// side only (the other is empty).
+struct ComparePair {
+  std::string before;
+  std::string after;
+  // The name its diff picture is named after: the relative name in the
+  // folders, or AFTER's file name.
+  std::string name;
+  bool operator==(const ComparePair&) const = default;
+};
+
+// The pairs of `before` and `after`: the two pictures themselves, or for
+// two folders every picture file in either (by extension, in subfolders
+// too), paired by relative name, in the order of the names. Anything that
+// is not a folder counts as a picture (a missing file fails when it is
+// read). Throws UsageError for a folder against a picture, and Error for a
+// folder that cannot be listed.
+std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::string& after);
+
+// The diff picture's path for `pair` in `folder`: its name and ".diff.png"
+// (the extension stays, so "a.jpg" and "a.png" get diff pictures of their own).
+std::string DiffPicturePath(const std::string& folder, const ComparePair& pair);
+
+}  // namespace orvantis

@@ -1,0 +1,121 @@
+#include "command/compare_command.h"
+
+#include <glib.h>
+#include <json-glib/json-glib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/atomic_file.h"
+#include "base/glib_string.h"
+#include "base/text_format.h"
+#include "base/texts.h"
+#include "capture/picture_compare.h"
+#include "command/cli_compare.h"
+#include "command/compare_report.h"
+
+namespace orvantis {
+
+namespace {
+
+constexpr int kExitDifferent = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kCommandName = "orvantis compare";
+
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kCommandName, text.c_str());
+}
+
+std::string ReportLine(const ComparePair& pair, const ComparisonOutcome& outcome,
+                       int64_t milliseconds) {
+  g_autoptr(JsonBuilder) builder = json_builder_new();
+  json_builder_begin_object(builder);
+  for (const auto& [name, path] : {std::pair{"before", &pair.before}, {"after", &pair.after}}) {
+    json_builder_set_member_name(builder, name);
+    if (path->empty()) {
+      json_builder_add_null_value(builder);
+    } else {
+      json_builder_add_string_value(builder, ValidJsonText(*path).c_str());
+    }
+  }
+  AddComparisonMembers(builder, outcome);
+  json_builder_set_member_name(builder, "milliseconds");
+  json_builder_add_int_value(builder, milliseconds);
+  json_builder_end_object(builder);
+
+  g_autoptr(JsonNode) root = json_builder_get_root(builder);
+  g_autoptr(JsonGenerator) generator = json_generator_new();
+  json_generator_set_root(generator, root);
+  return TakeGlibString(json_generator_to_data(generator, nullptr));
+}
+
+// Makes the folder a diff picture goes into; false with the outcome's
+// error when it cannot.
+bool MakeFolderFor(const std::string& file, ComparisonOutcome& outcome) {
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0777) == 0) return true;
+  outcome.status = "failed";
+  outcome.error =
+      FormatText(texts::kCompareCannotMakeFolder, {{"folder", folder}}) + SystemReason(errno);
+  return false;
+}
+
+ComparisonOutcome ComparePairOf(const ComparePair& pair, const CompareOptions& options) {
+  CompareSettings settings;
+  settings.threshold = options.threshold;
+  settings.include_antialiasing = options.include_antialiasing;
+  if (!options.output.empty() && !pair.before.empty() && !pair.after.empty()) {
+    settings.diff_path = DiffPicturePath(options.output, pair);
+    ComparisonOutcome outcome;
+    if (!MakeFolderFor(settings.diff_path, outcome)) return outcome;
+  }
+  return CompareFiles(pair.before, pair.after, settings);
+}
+
+}  // namespace
+
+int RunCompareCommand(int argc, char** argv) {
+  g_set_prgname(kCommandName);
+  CompareOptions options;
+  std::vector<ComparePair> pairs;
+  try {
+    options = ParseCompareOptions(argc - 1, argv + 1);
+    if (options.help) {
+      std::fputs(CompareHelpText().c_str(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::printf("orvantis %s\n", ORVANTIS_VERSION);
+      return 0;
+    }
+    pairs = PlanComparePairs(options.before, options.after);
+  } catch (const UsageError& error) {
+    PrintError(error.what());
+    std::fprintf(stderr, "%s\n", texts::kCompareUsageHint);
+    return kExitUsage;
+  } catch (const Error& error) {
+    PrintError(error.what());
+    return kExitDifferent;
+  }
+
+  bool all_same = true;
+  for (const ComparePair& pair : pairs) {
+    const auto start = std::chrono::steady_clock::now();
+    const ComparisonOutcome outcome = ComparePairOf(pair, options);
+    const int64_t milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+    if (outcome.status != "same") all_same = false;
+    errno = 0;
+    if (std::fprintf(stdout, "%s\n", ReportLine(pair, outcome, milliseconds).c_str()) < 0 ||
+        std::fflush(stdout) != 0) {
+      PrintError(texts::kCliStandardOutputFailed + SystemReason(errno != 0 ? errno : EIO));
+      return kExitDifferent;
+    }
+  }
+  return all_same ? 0 : kExitDifferent;
+}
+
+}  // namespace orvantis

@@ -1,0 +1,237 @@
+// `orvantis compare` run as a user runs it: one JSON line per pair, the exit
+// status, the diff pictures, the refusals; a real pair of captures of a page
+// before and after a paragraph was added near its top; and the capture
+// command comparing its new pictures with earlier ones.
+#include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/texts.h"
+#include "capture/image_file.h"
+#include "integration/command_run.h"
+#include "integration/test_server.h"
+#include "page_picture.h"
+#include "temp_dir.h"
+
+namespace orvantis {
+namespace {
+
+using testing::CommandResult;
+using testing::ReadBytes;
+using testing::RenderPage;
+using testing::RunProgram;
+using testing::TempDir;
+using testing::TestServer;
+using testing::TextLines;
+using testing::WriteBytes;
+
+// One report line: its status, its regions' kinds, and the text members.
+struct Line {
+  std::string before;
+  std::string after;
+  std::string status;
+  std::vector<std::string> kinds;
+  std::string diff;
+  std::string error;
+  int64_t after_height = -1;
+};
+
+std::string TextMember(JsonObject* object, const char* name) {
+  JsonNode* node = json_object_get_member(object, name);
+  if (node == nullptr) return "<absent>";
+  return JSON_NODE_HOLDS_NULL(node) ? "null" : json_node_get_string(node);
+}
+
+std::vector<Line> Lines(const CommandResult& result) {
+  std::vector<Line> lines;
+  std::istringstream out(result.out);
+  std::string text;
+  while (std::getline(out, text)) {
+    g_autoptr(JsonParser) parser = json_parser_new();
+    if (!json_parser_load_from_data(parser, text.c_str(), -1, nullptr)) {
+      ADD_FAILURE() << "not JSON: " << text;
+      continue;
+    }
+    JsonObject* object = json_node_get_object(json_parser_get_root(parser));
+    Line line;
+    line.before = TextMember(object, "before");
+    line.after = TextMember(object, "after");
+    line.status = TextMember(object, "status");
+    line.diff = TextMember(object, "diff");
+    line.error = TextMember(object, "error");
+    JsonNode* height = json_object_get_member(object, "after_height");
+    if (height && !JSON_NODE_HOLDS_NULL(height)) line.after_height = json_node_get_int(height);
+    JsonArray* regions = json_object_get_array_member(object, "regions");
+    for (guint i = 0; i < json_array_get_length(regions); ++i) {
+      line.kinds.push_back(
+          json_object_get_string_member(json_array_get_object_element(regions, i), "kind"));
+    }
+    for (const char* member : {"before_width", "before_height", "after_width", "changed_pixels",
+                               "milliseconds", "width_changed"}) {
+      EXPECT_TRUE(json_object_has_member(object, member)) << member;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(CompareCommand, ReportsEveryPairOfTwoFolders) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.File("old/sub"));
+  fs::create_directories(dir.File("new/sub"));
+  const Bitmap24 page = RenderPage(300, TextLines(60));
+  SaveImage(page, dir.File("old/same.png"), ImageFormat::kPng);
+  SaveImage(page, dir.File("new/same.png"), ImageFormat::kJpeg);  // by its bytes, not its name
+  SaveImage(page, dir.File("old/sub/moved.png"), ImageFormat::kPng);
+  std::vector<int> with_banner = TextLines(60);
+  with_banner.insert(with_banner.begin() + 3, -1);
+  SaveImage(RenderPage(300, with_banner), dir.File("new/sub/moved.png"), ImageFormat::kBmp);
+  SaveImage(page, dir.File("old/gone.png"), ImageFormat::kPng);
+  SaveImage(page, dir.File("new/added.bmp"), ImageFormat::kBmp);
+  SaveImage(page, dir.File("old/cut.png"), ImageFormat::kPng);
+  const std::string whole = ReadBytes(dir.File("old/cut.png"));
+  WriteBytes(dir.File("new/cut.png"), whole.substr(0, whole.size() / 2));
+
+  const CommandResult result = RunProgram({"compare", "old", "new", "-o", "diffs"}, dir.path());
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  const std::vector<Line> lines = Lines(result);
+  ASSERT_EQ(lines.size(), 5u) << result.out;
+  EXPECT_EQ(lines[0].status, "added");
+  EXPECT_EQ(lines[0].before, "null");
+  EXPECT_EQ(lines[0].after, "new/added.bmp");
+  EXPECT_EQ(lines[0].after_height, page.height());
+  EXPECT_EQ(lines[1].status, "failed");
+  EXPECT_NE(lines[1].error.find("new/cut.png"), std::string::npos) << lines[1].error;
+  EXPECT_NE(lines[1].error.find(texts::kPictureCutShort), std::string::npos) << lines[1].error;
+  EXPECT_EQ(lines[2].status, "removed");
+  EXPECT_EQ(lines[2].after, "null");
+  EXPECT_EQ(lines[3].status, "same");
+  EXPECT_EQ(lines[3].diff, "null");
+  EXPECT_EQ(lines[4].status, "changed");
+  EXPECT_EQ(lines[4].kinds, std::vector<std::string>{"inserted"});
+  EXPECT_EQ(lines[4].diff, "diffs/sub/moved.png.diff.png");
+  EXPECT_TRUE(fs::is_regular_file(dir.File("diffs/sub/moved.png.diff.png")));
+  EXPECT_FALSE(fs::exists(dir.File("diffs/same.png.diff.png")));
+
+  // The same pictures alone: exit status 0.
+  const CommandResult same = RunProgram({"compare", "old/same.png", "new/same.png"}, dir.path());
+  EXPECT_EQ(same.exit_status, 0) << same.err;
+  ASSERT_EQ(Lines(same).size(), 1u);
+  EXPECT_EQ(Lines(same)[0].status, "same");
+}
+
+TEST(CompareCommand, RefusesCommandLinesItCannotRun) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("folder"));
+  WriteBytes(dir.File("a.png"), "x");
+  const std::vector<std::vector<std::string>> cases = {
+      {"compare", "a.png"},
+      {"compare", "folder", "a.png"},
+      {"compare", "a.png", "a.png", "--threshold", "300"},
+      {"compare", "--no-such-option", "a.png", "a.png"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const CommandResult result = RunProgram(args, dir.path());
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(texts::kCompareUsageHint), std::string::npos) << result.err;
+  }
+}
+
+// A page of paragraphs, with one more near the top when `added`.
+std::string ParagraphPage(bool added) {
+  std::ostringstream html;
+  html << "<!doctype html><html><head><style>body { margin: 20px; font: 16px sans-serif; }"
+          "</style></head><body>";
+  for (int i = 0; i < 80; ++i) {
+    if (added && i == 3) html << "<p style='color: #063'>A paragraph added after the third.</p>";
+    html << "<p>Paragraph " << i << ": the quick brown fox jumps over " << i * 7
+         << " lazy dogs.</p>";
+  }
+  html << "</body></html>";
+  return html.str();
+}
+
+TEST(CompareCommand, RealCapturesBeforeAndAfterAParagraphWasAdded) {
+  TestServer server;
+  server.AddPage("/before.html", ParagraphPage(false));
+  server.AddPage("/after.html", ParagraphPage(true));
+  TempDir dir;
+  for (const char* name : {"before", "after"}) {
+    const CommandResult capture =
+        RunProgram({"capture", "-w", "800", "-o", std::string(name) + ".png",
+                    server.Url(std::string("/") + name + ".html")},
+                   dir.path());
+    ASSERT_EQ(capture.exit_status, 0) << capture.err;
+  }
+  const CommandResult result = RunProgram({"compare", "before.png", "after.png"}, dir.path());
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  const std::vector<Line> lines = Lines(result);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].status, "changed");
+  // Everything under the new paragraph moved down and is matched there.
+  EXPECT_EQ(lines[0].kinds, std::vector<std::string>{"inserted"}) << result.out;
+}
+
+// The "compare" member of a capture's report line: with, status, kinds.
+std::vector<std::string> CaptureComparison(const CommandResult& result) {
+  g_autoptr(JsonParser) parser = json_parser_new();
+  const std::string line = result.out.substr(0, result.out.find('\n'));
+  if (!json_parser_load_from_data(parser, line.c_str(), -1, nullptr)) {
+    ADD_FAILURE() << "not JSON: " << result.out;
+    return {};
+  }
+  JsonObject* report = json_node_get_object(json_parser_get_root(parser));
+  if (!json_object_has_member(report, "compare")) return {"<absent>"};
+  JsonObject* compare = json_object_get_object_member(report, "compare");
+  std::vector<std::string> found = {TextMember(compare, "with"), TextMember(compare, "status")};
+  JsonArray* regions = json_object_get_array_member(compare, "regions");
+  for (guint i = 0; i < json_array_get_length(regions); ++i) {
+    found.push_back(
+        json_object_get_string_member(json_array_get_object_element(regions, i), "kind"));
+  }
+  return found;
+}
+
+// One command for a visual check: each new capture is compared with the
+// earlier capture of the same name, and the run fails when any differs.
+TEST(CompareCommand, CaptureComparesWithTheEarlierPictures) {
+  TestServer server;
+  server.AddPage("/before.html", ParagraphPage(false));
+  server.AddPage("/after.html", ParagraphPage(true));
+  TempDir dir;
+  for (const char* folder : {"old", "new", "again", "other"}) {
+    std::filesystem::create_directories(dir.File(folder));
+  }
+  const auto capture = [&](const char* folder, const char* page, const char* file, bool compare) {
+    std::vector<std::string> args = {
+        "capture", "-w", "800", "-o", file, server.Url(std::string("/") + page + ".html")};
+    if (compare) args.insert(args.end(), {"--compare-with", "../old"});
+    return RunProgram(args, dir.File(folder));
+  };
+  const CommandResult first = capture("old", "before", "page.png", false);
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(CaptureComparison(first), std::vector<std::string>{"<absent>"});
+
+  const CommandResult changed = capture("new", "after", "page.png", true);
+  EXPECT_EQ(changed.exit_status, 1) << changed.err;
+  EXPECT_EQ(CaptureComparison(changed),
+            (std::vector<std::string>{"../old/page.png", "changed", "inserted"}));
+
+  const CommandResult same = capture("again", "before", "page.png", true);
+  EXPECT_EQ(same.exit_status, 0) << same.err;
+  EXPECT_EQ(CaptureComparison(same), (std::vector<std::string>{"../old/page.png", "same"}));
+
+  const CommandResult added = capture("other", "before", "other.png", true);
+  EXPECT_EQ(added.exit_status, 1) << added.err;
+  EXPECT_EQ(CaptureComparison(added), (std::vector<std::string>{"../old/other.png", "added"}));
+}
+
+}  // namespace
+}  // namespace orvantis

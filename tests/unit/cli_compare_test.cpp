@@ -1,0 +1,101 @@
+// The compare command's command line and the pairs it compares: two
+// pictures, or two folders' pictures paired by relative name.
+#include "command/cli_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/texts.h"
+#include "temp_dir.h"
+
+namespace orvantis {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+CompareOptions Parse(std::initializer_list<const char*> words) {
+  std::vector<std::string> args{"compare"};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return ParseCompareOptions(int(argv.size()), argv.data());
+}
+
+TEST(CompareOptions, ReadsEveryOption) {
+  const CompareOptions defaults = Parse({"a.png", "b.jpg"});
+  EXPECT_EQ(defaults.before, "a.png");
+  EXPECT_EQ(defaults.after, "b.jpg");
+  EXPECT_EQ(defaults.threshold, kDefaultColourThreshold);
+  EXPECT_FALSE(defaults.include_antialiasing);
+  EXPECT_EQ(defaults.output, "");
+
+  const CompareOptions options =
+      Parse({"--threshold", "12.5", "old", "--include-antialiasing", "-o", "diffs", "new"});
+  EXPECT_EQ(options.before, "old");
+  EXPECT_EQ(options.after, "new");
+  EXPECT_EQ(options.threshold, 12.5);
+  EXPECT_TRUE(options.include_antialiasing);
+  EXPECT_EQ(options.output, "diffs");
+  EXPECT_TRUE(Parse({"--help"}).help);
+}
+
+TEST(CompareOptions, RefusesWhatItCannotRun) {
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"a.png"}, texts::kCompareNeedTwo},  {{"a.png", "b.png", "c.png"}, texts::kCompareNeedTwo},
+      {{"-t", "256", "a", "b"}, "\"256\""}, {{"-t", "-1", "a", "b"}, "\"-1\""},
+      {{"-t", "nan", "a", "b"}, "\"nan\""}, {{"-t", "", "a", "b"}, "\"\""},
+      {{"--colour", "a", "b"}, "--colour"},
+  };
+  for (const auto& [words, message] : cases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> args{"compare"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    try {
+      ParseCompareOptions(int(argv.size()), argv.data());
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(PlanComparePairs, PairsFoldersByRelativeName) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* name : {"old/same.png", "old/sub/deep.jpg", "old/gone.bmp", "old/notes.txt",
+                           "new/same.png", "new/sub/deep.jpg", "new/added.JPEG", "new/sub/x.png"}) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    WriteBytes(dir.File(name), "x");
+  }
+  fs::create_directories(dir.File("new/empty.png"));  // a folder, whatever its name
+  const std::string old_folder = dir.File("old");
+  const std::string new_folder = dir.File("new");
+  const auto in = [&](const std::string& folder, const char* name) {
+    return (fs::path(folder) / name).string();
+  };
+  const std::vector<ComparePair> expected = {
+      {"", in(new_folder, "added.JPEG"), "added.JPEG"},
+      {in(old_folder, "gone.bmp"), "", "gone.bmp"},
+      {in(old_folder, "same.png"), in(new_folder, "same.png"), "same.png"},
+      {in(old_folder, "sub/deep.jpg"), in(new_folder, "sub/deep.jpg"), "sub/deep.jpg"},
+      {"", in(new_folder, "sub/x.png"), "sub/x.png"},
+  };
+  EXPECT_EQ(PlanComparePairs(old_folder, new_folder), expected);
+  EXPECT_EQ(DiffPicturePath("out", expected[3]), "out/sub/deep.jpg.diff.png");
+
+  // Two files, present or not, are one pair; a folder against a file is refused.
+  EXPECT_EQ(PlanComparePairs("x/a.png", "y/b.png"),
+            (std::vector<ComparePair>{{"x/a.png", "y/b.png", "b.png"}}));
+  EXPECT_THROW(PlanComparePairs(old_folder, in(new_folder, "same.png")), UsageError);
+  EXPECT_THROW(PlanComparePairs(in(old_folder, "same.png"), new_folder), UsageError);
+}
+
+}  // namespace
+}  // namespace orvantis
