@@ -5,34 +5,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/glib_string.h"
+#include "command/report_json.h"
 
 namespace orvantis {
-
-namespace {
-
-// JSON holds text only: bytes that are not UTF-8 (a list line in another
-// encoding, say) become U+FFFD, so the line stays valid JSON.
-std::string ValidText(const std::string& text) {
-  return TakeGlibString(g_utf8_make_valid(text.data(), gssize(text.size())));
-}
-
-}  // namespace
 
 std::string ReportLine(const PictureReport& report) {
   g_autoptr(JsonBuilder) builder = json_builder_new();
   json_builder_begin_object(builder);
   const auto text = [builder](const char* name, const std::string& value) {
-    json_builder_set_member_name(builder, name);
-    json_builder_add_string_value(builder, ValidText(value).c_str());
+    AddTextMember(builder, name, value);
   };
   const auto number = [builder](const char* name, std::optional<int64_t> value) {
-    json_builder_set_member_name(builder, name);
-    if (value) {
-      json_builder_add_int_value(builder, *value);
-    } else {
-      json_builder_add_null_value(builder);
-    }
+    AddNumberMember(builder, name, value);
   };
   text("address", report.address);
   text("url", report.url);
@@ -42,12 +26,7 @@ std::string ReportLine(const PictureReport& report) {
   number("picture_width", report.picture_width);
   number("picture_height", report.picture_height);
   number("milliseconds", report.milliseconds);
-  json_builder_set_member_name(builder, "error");
-  if (report.error.empty()) {
-    json_builder_add_null_value(builder);
-  } else {
-    json_builder_add_string_value(builder, ValidText(report.error).c_str());
-  }
+  AddTextOrNullMember(builder, "error", report.error);
   if (report.compare) {
     json_builder_set_member_name(builder, "compare");
     json_builder_begin_object(builder);
@@ -72,11 +51,7 @@ std::string ReportLine(const PictureReport& report) {
     json_builder_end_object(builder);
   }
   json_builder_end_object(builder);
-
-  g_autoptr(JsonNode) root = json_builder_get_root(builder);
-  g_autoptr(JsonGenerator) generator = json_generator_new();
-  json_generator_set_root(generator, root);
-  return TakeGlibString(json_generator_to_data(generator, nullptr));
+  return JsonLine(builder);
 }
 
 }  // namespace orvantis

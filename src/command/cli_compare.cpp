@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "base/atomic_file.h"
-#include "base/glib_string.h"
 #include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "capture/image_formats.h"
+#include "command/cli_option_context.h"
 
 namespace orvantis {
 
@@ -50,14 +50,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.paths, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  GOptionContext* context = g_option_context_new(kCompareParameters);
-  // The help option is ours, so that asking for help never ends the process
-  // from inside the parser.
-  g_option_context_set_help_enabled(context, FALSE);
-  g_option_context_set_summary(context, kCompareSummary);
-  g_option_context_set_description(context, kCompareDescription);
-  g_option_context_add_main_entries(context, entries, nullptr);
-  return context;
+  return NewOptionContext(entries, kCompareParameters, kCompareSummary, kCompareDescription);
 }
 
 double ThresholdOption(const gchar* text) {
@@ -103,19 +96,13 @@ std::map<std::string, std::string> PicturesIn(const std::string& folder) {
 std::string CompareHelpText() {
   RawOptions raw;
   g_autoptr(GOptionContext) context = MakeContext(raw);
-  return TakeGlibString(g_option_context_get_help(context, TRUE, nullptr));
+  return OptionHelpText(context);
 }
 
 CompareOptions ParseCompareOptions(int argc, char** argv) {
   RawOptions raw;
   g_autoptr(GOptionContext) context = MakeContext(raw);
-  // The parser takes the arguments out of the array it is given; work on a copy.
-  g_auto(GStrv) args = g_new0(gchar*, argc + 1);
-  for (int i = 0; i < argc; ++i) args[i] = g_strdup(argv[i]);
-  g_autoptr(GError) error = nullptr;
-  if (!g_option_context_parse_strv(context, &args, &error)) {
-    throw UsageError(error ? error->message : "");
-  }
+  ParseArguments(context, argc, argv);
   CompareOptions options;
   options.help = raw.help;
   options.version = raw.version;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "base/glib_string.h"
 #include "base/text_format.h"
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "capture/image_formats.h"
 #include "command/cli_names.h"
+#include "command/cli_option_context.h"
 
 namespace orvantis {
 
@@ -142,14 +142,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.addresses, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  GOptionContext* context = g_option_context_new(kCliParameters);
-  // The help option is ours, so that asking for help never ends the process
-  // from inside the parser.
-  g_option_context_set_help_enabled(context, FALSE);
-  g_option_context_set_summary(context, kCliSummary);
-  g_option_context_set_description(context, kCliDescription);
-  g_option_context_add_main_entries(context, entries, nullptr);
-  return context;
+  return NewOptionContext(entries, kCliParameters, kCliSummary, kCliDescription);
 }
 
 // The value of a number option, within [minimum, maximum].
@@ -219,19 +212,13 @@ Shard ParseShard(const std::string& text) {
 std::string CaptureHelpText() {
   RawOptions raw;
   g_autoptr(GOptionContext) context = MakeContext(raw);
-  return TakeGlibString(g_option_context_get_help(context, TRUE, nullptr));
+  return OptionHelpText(context);
 }
 
 CaptureOptions ParseCaptureOptions(int argc, char** argv, const char* job_index) {
   RawOptions raw;
   g_autoptr(GOptionContext) context = MakeContext(raw);
-  // The parser takes the arguments out of the array it is given; work on a copy.
-  g_auto(GStrv) args = g_new0(gchar*, argc + 1);
-  for (int i = 0; i < argc; ++i) args[i] = g_strdup(argv[i]);
-  g_autoptr(GError) error = nullptr;
-  if (!g_option_context_parse_strv(context, &args, &error)) {
-    throw UsageError(error ? error->message : "");
-  }
+  ParseArguments(context, argc, argv);
 
   MakeTextsUtf8(raw);
   CaptureOptions options;

@@ -15,6 +15,7 @@
 #include "capture/picture_compare.h"
 #include "command/cli_compare.h"
 #include "command/compare_report.h"
+#include "command/report_json.h"
 
 namespace orvantis {
 
@@ -33,22 +34,12 @@ std::string ReportLine(const ComparePair& pair, const ComparisonOutcome& outcome
   g_autoptr(JsonBuilder) builder = json_builder_new();
   json_builder_begin_object(builder);
   for (const auto& [name, path] : {std::pair{"before", &pair.before}, {"after", &pair.after}}) {
-    json_builder_set_member_name(builder, name);
-    if (path->empty()) {
-      json_builder_add_null_value(builder);
-    } else {
-      json_builder_add_string_value(builder, ValidJsonText(*path).c_str());
-    }
+    AddTextOrNullMember(builder, name, *path);
   }
   AddComparisonMembers(builder, outcome);
-  json_builder_set_member_name(builder, "milliseconds");
-  json_builder_add_int_value(builder, milliseconds);
+  AddNumberMember(builder, "milliseconds", milliseconds);
   json_builder_end_object(builder);
-
-  g_autoptr(JsonNode) root = json_builder_get_root(builder);
-  g_autoptr(JsonGenerator) generator = json_generator_new();
-  json_generator_set_root(generator, root);
-  return TakeGlibString(json_generator_to_data(generator, nullptr));
+  return JsonLine(builder);
 }
 
 // Makes the folder a diff picture goes into; false with the outcome's

@@ -6,6 +6,7 @@
 #include "base/glib_string.h"
 #include "base/texts.h"
 #include "capture/image_reader.h"
+#include "command/report_json.h"
 
 namespace orvantis {
 
@@ -50,26 +51,12 @@ ComparisonOutcome CompareFiles(const std::string& before, const std::string& aft
   return outcome;
 }
 
-std::string ValidJsonText(const std::string& text) {
-  return TakeGlibString(g_utf8_make_valid(text.data(), gssize(text.size())));
-}
-
 void AddComparisonMembers(JsonBuilder* builder, const ComparisonOutcome& outcome) {
   const auto text = [builder](const char* name, const std::string& value) {
-    json_builder_set_member_name(builder, name);
-    if (value.empty()) {
-      json_builder_add_null_value(builder);
-    } else {
-      json_builder_add_string_value(builder, ValidJsonText(value).c_str());
-    }
+    AddTextOrNullMember(builder, name, value);
   };
   const auto number = [builder](const char* name, std::optional<int64_t> value) {
-    json_builder_set_member_name(builder, name);
-    if (value) {
-      json_builder_add_int_value(builder, *value);
-    } else {
-      json_builder_add_null_value(builder);
-    }
+    AddNumberMember(builder, name, value);
   };
   text("status", outcome.status);
   const PictureComparison* comparison = outcome.comparison ? &*outcome.comparison : nullptr;

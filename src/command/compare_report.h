@@ -29,10 +29,6 @@ struct ComparisonOutcome {
 ComparisonOutcome CompareFiles(const std::string& before, const std::string& after,
                                const CompareSettings& settings);
 
-// JSON holds text only: bytes that are not UTF-8 (a file name in another
-// encoding, say) become U+FFFD, so the line stays valid JSON.
-std::string ValidJsonText(const std::string& text);
-
 // Adds to the open object of `builder` the members status, before_width,
 // before_height, after_width, after_height (null when unknown),
 // width_changed, changed_pixels, regions (each with kind and its rectangles
