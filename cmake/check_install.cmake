@@ -14,6 +14,7 @@ set(metainfo ${PREFIX}/share/metainfo/${id}.metainfo.xml)
 foreach(path bin/orvantis share/orvantis/about.html share/applications/${id}.desktop
              share/icons/hicolor/scalable/apps/${id}.svg share/metainfo/${id}.metainfo.xml
              share/man/man1/orvantis.1.gz share/man/man1/orvantis-capture.1.gz
+             share/man/man1/orvantis-compare.1.gz
              share/bash-completion/completions/orvantis share/doc/orvantis/copyright)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
