@@ -304,6 +304,34 @@ inline constexpr const char* kCompareNeedTwo = "需要两个参数：比较前�
 inline constexpr const char* kCompareFileAndFolder = "两个参数应同为图片或同为文件夹：";
 inline constexpr const char* kCompareCannotListFolder = "无法列出文件夹 \"{folder}\"：";
 inline constexpr const char* kCompareCannotMakeFolder = "无法创建文件夹 \"{folder}\"：";
+inline constexpr const char* kCompareHelpReport =
+    "另写一个 HTML 报告页：各对图片的缩略图和差异区域，不同的排在前面";
+inline constexpr const char* kCompareArgReport = "文件.html";
+inline constexpr const char* kCompareCannotWriteReport = "无法写出报告 \"{file}\"：";
+
+// The compare command's HTML report page (--report).
+inline constexpr const char* kReportTitle = "图片比较报告";
+inline constexpr const char* kReportSummary =
+    "共 {total} 对：不同 {changed}，无法比较 {failed}，新增 {added}，删除 {removed}，相同 {same}";
+inline constexpr const char* kReportStatusChanged = "不同";
+inline constexpr const char* kReportStatusFailed = "无法比较";
+inline constexpr const char* kReportStatusAdded = "新增（只在比较后一边）";
+inline constexpr const char* kReportStatusRemoved = "删除（只在比较前一边）";
+inline constexpr const char* kReportStatusSame = "相同";
+inline constexpr const char* kReportBefore = "比较前";
+inline constexpr const char* kReportAfter = "比较后";
+inline constexpr const char* kReportDiff = "差异图";
+inline constexpr const char* kReportSizes = "{before} → {after}，改变的像素 {pixels}";
+inline constexpr const char* kReportRegionChanged = "改变";
+inline constexpr const char* kReportRegionInserted = "插入";
+inline constexpr const char* kReportRegionRemoved = "删除";
+inline constexpr const char* kReportRegion =
+    "{kind}：比较前第 {before} 行起 {before_rows} 行，比较后第 {after} 行起 {after_rows} 行";
+inline constexpr const char* kReportRegionsHint =
+    "点击一个区域，按原大小查看它在两张图片中的样子。";
+inline constexpr const char* kReportNoRows = "（这一边没有这些行）";
+inline constexpr const char* kReportClose = "关闭";
+inline constexpr const char* kReportNoThumbnail = "（无缩略图）";
 
 // Why a file is not written, after the message naming it.
 inline constexpr const char* kWriteTargetNotRegular =

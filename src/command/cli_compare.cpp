@@ -26,11 +26,13 @@ struct RawOptions {
   gchar* threshold = nullptr;
   gboolean include_antialiasing = FALSE;
   gchar* output = nullptr;
+  gchar* report = nullptr;
   gchar** paths = nullptr;
 
   ~RawOptions() {
     g_free(threshold);
     g_free(output);
+    g_free(report);
     g_strfreev(paths);
   }
 };
@@ -47,6 +49,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"include-antialiasing", 0, 0, G_OPTION_ARG_NONE, &raw.include_antialiasing,
        kCompareHelpAntialiasing, nullptr},
       {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCompareHelpOutput, kCompareArgFolder},
+      {"report", 0, 0, G_OPTION_ARG_FILENAME, &raw.report, kCompareHelpReport, kCompareArgReport},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.paths, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -115,6 +118,7 @@ CompareOptions ParseCompareOptions(int argc, char** argv) {
   if (raw.threshold) options.threshold = ThresholdOption(raw.threshold);
   options.include_antialiasing = raw.include_antialiasing;
   if (raw.output) options.output = raw.output;
+  if (raw.report) options.report = raw.report;
   return options;
 }
 

@@ -19,6 +19,7 @@ struct CompareOptions {
   double threshold = kDefaultColourThreshold;
   bool include_antialiasing = false;
   std::string output;  // the diff pictures' folder, or empty
+  std::string report;  // the HTML report's file, or empty
 };
 
 // Reads the arguments after the command word (argv[0] is the program's

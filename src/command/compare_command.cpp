@@ -14,6 +14,7 @@
 #include "base/texts.h"
 #include "capture/picture_compare.h"
 #include "command/cli_compare.h"
+#include "command/cli_compare_page.h"
 #include "command/compare_report.h"
 #include "command/report_json.h"
 
@@ -57,8 +58,13 @@ ComparisonOutcome ComparePairOf(const ComparePair& pair, const CompareOptions& o
   CompareSettings settings;
   settings.threshold = options.threshold;
   settings.include_antialiasing = options.include_antialiasing;
-  if (!options.output.empty() && !pair.before.empty() && !pair.after.empty()) {
-    settings.diff_path = DiffPicturePath(options.output, pair);
+  // A report without --output keeps its diff pictures in its own folder.
+  const std::string diff_folder =
+      !options.output.empty() || options.report.empty()
+          ? options.output
+          : (std::filesystem::path(ReportFilesFolder(options.report)) / "diff").string();
+  if (!diff_folder.empty() && !pair.before.empty() && !pair.after.empty()) {
+    settings.diff_path = DiffPicturePath(diff_folder, pair);
     ComparisonOutcome outcome;
     if (!MakeFolderFor(settings.diff_path, outcome)) return outcome;
   }
@@ -92,6 +98,7 @@ int RunCompareCommand(int argc, char** argv) {
   }
 
   bool all_same = true;
+  std::vector<ReportEntry> entries;
   for (const ComparePair& pair : pairs) {
     const auto start = std::chrono::steady_clock::now();
     const ComparisonOutcome outcome = ComparePairOf(pair, options);
@@ -99,10 +106,21 @@ int RunCompareCommand(int argc, char** argv) {
                                      std::chrono::steady_clock::now() - start)
                                      .count();
     if (outcome.status != "same") all_same = false;
+    if (!options.report.empty()) {
+      entries.push_back({pair, outcome.status, outcome.comparison, outcome.diff, outcome.error});
+    }
     errno = 0;
     if (std::fprintf(stdout, "%s\n", ReportLine(pair, outcome, milliseconds).c_str()) < 0 ||
         std::fflush(stdout) != 0) {
       PrintError(texts::kCliStandardOutputFailed + SystemReason(errno != 0 ? errno : EIO));
+      return kExitDifferent;
+    }
+  }
+  if (!options.report.empty()) {
+    try {
+      WriteCompareReport(options.report, entries);
+    } catch (const Error& error) {
+      PrintError(error.what());
       return kExitDifferent;
     }
   }

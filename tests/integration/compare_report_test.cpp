@@ -1,0 +1,96 @@
+// The compare command's HTML report opened from disk in the real engine:
+// the pairs in their order, and a click on a region showing it at full size
+// in both pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/webkit_engine.h"
+#include "capture/image_file.h"
+#include "integration/command_run.h"
+#include "integration/gui_harness.h"
+#include "page_picture.h"
+#include "temp_dir.h"
+
+namespace orvantis {
+namespace {
+
+using testing::CommandResult;
+using testing::FileUri;
+using testing::FillRgb;
+using testing::RenderPage;
+using testing::RunningForm;
+using testing::RunProgram;
+using testing::RunUntil;
+using testing::TempDir;
+using testing::TextLines;
+
+TEST(CompareReport, OpensFromDiskAndShowsARegionInBothPictures) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.File("old"));
+  fs::create_directories(dir.File("new"));
+  const Bitmap24 page = RenderPage(300, TextLines(60));
+  SaveImage(page, dir.File("old/a same.png"), ImageFormat::kPng);
+  SaveImage(page, dir.File("new/a same.png"), ImageFormat::kPng);
+  SaveImage(page, dir.File("new/b <added>.png"), ImageFormat::kPng);
+  SaveImage(page, dir.File("old/c.png"), ImageFormat::kPng);
+  Bitmap24 changed = RenderPage(300, TextLines(60));
+  FillRgb(changed, 0, 200, 300, 40, 230, 20, 20);
+  SaveImage(changed, dir.File("new/c.png"), ImageFormat::kPng);
+
+  const CommandResult result =
+      RunProgram({"compare", "old", "new", "--report", "out/report.html"}, dir.path());
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  ASSERT_TRUE(fs::is_regular_file(dir.File("out/report.html"))) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(dir.File("out/report_files/diff/c.png.diff.png")));
+
+  TempDir config;
+  RunningForm running(config.path());
+  ASSERT_TRUE(running.Load(FileUri(dir.File("out/report.html"))));
+  WebKitEngine& engine = running->engine();
+
+  EXPECT_EQ(engine.EvaluateScript("Array.from(document.querySelectorAll('.pair'))"
+                                  ".map(e => e.dataset.name + ':' + e.dataset.status).join('|')"),
+            "c.png:changed|b <added>.png:added|a same.png:same");
+  EXPECT_EQ(engine.EvaluateScript("document.querySelectorAll('.pair')[0]"
+                                  ".querySelectorAll('img.thumb').length"),
+            "3");
+  EXPECT_EQ(engine.EvaluateScript("String(document.getElementById('panel').hidden)"), "true");
+  // The region, as the command found it: the rows of the red band.
+  const std::string after =
+      engine.EvaluateScript("document.querySelector('.region').dataset.after");
+  ASSERT_EQ(engine.EvaluateScript("document.querySelector('.region').dataset.kind"), "changed");
+  EXPECT_NE(after.find(",300,"), std::string::npos) << after;
+
+  engine.EvaluateScript("document.querySelector('.region').click(); 0");
+  const char* loaded =
+      "['before','after'].every(s => { const i = document.getElementById('crop-' + s);"
+      " return !i.hidden && i.complete && i.naturalWidth > 0; })";
+  ASSERT_TRUE(RunUntil([&] { return engine.EvaluateScript(loaded) == "true"; }))
+      << engine.EvaluateScript("document.getElementById('crop-after').outerHTML");
+  EXPECT_EQ(engine.EvaluateScript("String(document.getElementById('panel').hidden)"), "false");
+  for (const char* side : {"before", "after"}) {
+    SCOPED_TRACE(side);
+    const std::string crop = std::string("document.getElementById('crop-") + side + "')";
+    const std::string rect = "document.querySelector('.region').dataset." + std::string(side);
+    // Shown at the region's own size, from a crop of that size.
+    EXPECT_EQ(
+        engine.EvaluateScript("(() => { const b = " + crop +
+                              ".getBoundingClientRect();"
+                              " return Math.round(b.width) + ',' + Math.round(b.height); })()"),
+        engine.EvaluateScript(rect + ".split(',').slice(2).join(',')"));
+    EXPECT_EQ(engine.EvaluateScript(crop + ".naturalWidth + ',' + " + crop + ".naturalHeight"),
+              engine.EvaluateScript(rect + ".split(',').slice(2).join(',')"));
+    EXPECT_EQ(engine.EvaluateScript("String(" + crop +
+                                    ".getBoundingClientRect().height > 0 && "
+                                    "getComputedStyle(" +
+                                    crop + ").display !== 'none')"),
+              "true");
+  }
+}
+
+}  // namespace
+}  // namespace orvantis
