@@ -14,10 +14,17 @@ struct TestServer::State {
   std::map<std::string, int> requests;
   std::map<std::string, std::string> user_agents;
   std::vector<gint64> request_times;
+  // Held until the last of the server and its thread lets go, so that
+  // ending the server never reaches a context its thread has freed.
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   int port = -1;  // 0 when listening failed
   std::string failure;
+
+  ~State() {
+    if (loop) g_main_loop_unref(loop);
+    if (context) g_main_context_unref(context);
+  }
 };
 
 namespace {
@@ -113,10 +120,9 @@ TestServer::TestServer(guint16 port) : state_(std::make_shared<State>()) {
     if (bound > 0) g_main_loop_run(loop);
     soup_server_disconnect(server);
     g_object_unref(server);
-    // Answers still held back go with the context's sources.
-    g_main_loop_unref(loop);
+    // Answers still held back go with the context's sources, when the
+    // state lets go of it.
     g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
   });
   std::unique_lock<std::mutex> lock(state_->mutex);
   state_->ready.wait(lock, [this] { return state_->port >= 0; });
