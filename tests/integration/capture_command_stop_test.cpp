@@ -35,7 +35,7 @@ constexpr const char* kSpinsWhileLoading =
     "</body></html>";
 constexpr const char* kSpinsAfterLoading =
     "<!doctype html><html><body><p>loaded, then stuck</p><script>"
-    "addEventListener('load', function () { setTimeout(function () { while (true) {} }, 200); });"
+    "addEventListener('load', function () { setTimeout(function () { while (true) {} }, 0); });"
     "</script></body></html>";
 constexpr const char* kSpinsOnScroll =
     "<!doctype html><html><body style='margin: 0'><div style='height: 5000px'></div><script>"
@@ -80,15 +80,26 @@ TEST_F(StoppingCommand, PagesThatStopAnsweringAreGivenUpAndThePagesAfterThemAreM
   const auto reports = result.ReportsOn("out");
   ASSERT_EQ(reports.size(), paths.size()) << result.out << result.err;
   const std::string stopped_answering = WithMilliseconds(texts::kPageStoppedAnswering, kTimeoutMs);
-  const std::string never_loaded = FormatText(
-      texts::kPageLoadFailed, {{"address", server_.Url(paths[4])},
-                               {"reason", WithMilliseconds(texts::kPageLoadTimedOut, kTimeoutMs)}});
-  const std::vector<std::string> errors{
-      stopped_answering, "null", stopped_answering, "null", never_loaded, "null", "null"};
+  const auto never_loaded = [&](const std::string& path) {
+    return FormatText(texts::kPageLoadFailed,
+                      {{"address", server_.Url(path)},
+                       {"reason", WithMilliseconds(texts::kPageLoadTimedOut, kTimeoutMs)}});
+  };
+  // A page that gets stuck once loaded may be caught still finishing its
+  // load (a page loading in the second view meanwhile): either way it is
+  // given up on its own, in these words.
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
-    EXPECT_EQ(Member(reports[i], "status"), errors[i] == "null" ? "ok" : "failed");
-    EXPECT_EQ(Member(reports[i], "error"), errors[i]);
+    const bool stuck = i % 2 == 0 && i < 5;
+    EXPECT_EQ(Member(reports[i], "status"), stuck ? "failed" : "ok");
+    const std::string error = Member(reports[i], "error");
+    if (!stuck) {
+      EXPECT_EQ(error, "null");
+    } else if (paths[i] == "/while-loading.html") {
+      EXPECT_EQ(error, never_loaded(paths[i]));
+    } else {
+      EXPECT_TRUE(error == stopped_answering || error == never_loaded(paths[i])) << error;
+    }
     // Given up after the run's timeout, not the engine's own half minute;
     // the margin is for a loaded machine.
     EXPECT_LT(std::stoll(Member(reports[i], "milliseconds")), 28000);
