@@ -199,6 +199,36 @@ const std::string kShrinkScript =
     "  document.getElementById('head').className = scrollY > 0 ? 'bar small' : 'bar';"
     "});</script>";
 
+// A component that keeps a sticky header, a scrolled code box and a fixed
+// notice in its shadow tree, around the page's content.
+std::string Component(const std::string& content) {
+  return "<x-shell>" + content +
+         "</x-shell><script>customElements.define('x-shell', class extends HTMLElement {"
+         "  constructor() {"
+         "    super();"
+         "    this.attachShadow({mode: 'open'}).innerHTML = `<style>"
+         "      :host { display: block; }"
+         "      .bar { color: #fff; padding: 8px 16px; box-sizing: border-box; }"
+         "      #head { position: sticky; top: 0; height: 60px; z-index: 5; background: " +
+         Hex(kTopBar) +
+         "; }"
+         "      #notice { position: fixed; bottom: 0; left: 16px; width: 160px; height: 40px;"
+         "                background: " +
+         Hex(kBottomBar) +
+         "; }"
+         "      pre { width: 400px; overflow: auto; margin: 16px; background: #eee; }</style>"
+         "      <div id=head class=bar>标题</div><pre id=code>" +
+         std::string(40, 'x') +
+         "const answer = computeTheAnswerToEverythingThatIsAskedOfIt(42);</pre>"
+         "      <slot></slot><div id=notice class=bar>加载中…</div>`;"
+         "  }"
+         "  connectedCallback() {"
+         "    addEventListener('load', () => { this.shadowRoot.getElementById('code').scrollLeft = "
+         "200; });"
+         "  }"
+         "});</script>";
+}
+
 std::vector<PageCase> Pages() {
   return {
       {"FixedTopBar", 1024, Document("", TopBar() + Cells(0, 6000, "margin-top:56px"))},
@@ -270,6 +300,8 @@ std::vector<PageCase> Pages() {
                     "</div><script>new IntersectionObserver(([e]) =>"
                     "  e.target.classList.toggle('stuck', e.intersectionRatio < 1),"
                     "  {threshold: [1]}).observe(document.getElementById('head'));</script>")},
+      {"PartsInsideAComponent", 1024, Document("", Component(Cells(0, 5000)))},
+      {"WidePagePartsInsideAComponent", 1024, Document("", Component(Cells(3000, 5000)))},
       {"Combined", 1400,
        Document("section { height: 100vh; background: " + Hex(kSticky) +
                     "; } input { caret-color: red; }",
@@ -473,23 +505,37 @@ TEST_F(FaithfulCapture, FrameWhoseDocumentScrollsIsUnrolled) {
 
 // A notice fixed at the bottom of the view, over content that scrolls in a
 // box: the picture is the page with that content in the flow, the notice
-// once at its bottom, also when the content is wider than the view.
+// once at its bottom, also when the content is wider than the view and when
+// the notice is a component's part, in its shadow tree.
 TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
-  const std::string notice =
-      "<div class=\"bar\" style=\"position:fixed;bottom:0;left:16px;width:160px;height:40px;"
-      "background:" +
-      Hex(kBottomBar) + "\">加载中…</div>";
+  const std::string notice_style =
+      "position:fixed;bottom:0;left:16px;width:160px;height:40px;color:#fff;background:" +
+      Hex(kBottomBar);
+  const std::string notices[] = {
+      "<div style=\"" + notice_style + "\">加载中…</div>",
+      "<x-notice></x-notice><script>customElements.define('x-notice', class extends HTMLElement {"
+      "  constructor() {"
+      "    super();"
+      "    this.attachShadow({mode: 'open'}).innerHTML = '<div style=\"" +
+          notice_style +
+          "\">加载中…</div>';"
+          "  }"
+          "});</script>",
+  };
   SetWidth(1024);
-  for (const int content_width : {900, 3000}) {
-    SCOPED_TRACE("content " + std::to_string(content_width) + " px wide");
-    Show(
-        Document("html, body { height: 100%; overflow: hidden; }"
-                 "#main { position: absolute; top: 0; bottom: 0; left: 0; right: 0;"
-                 " overflow: auto; }",
-                 "<div id=\"main\">" + Cells(content_width, 6000) + "</div>" + notice));
-    const Bitmap24 picture = CapturePage(engine());
-    Show(Document("", Cells(content_width, 6000) + notice));
-    EXPECT_TRUE(SamePicture(picture, Reference()));
+  for (const std::string& notice : notices) {
+    for (const int content_width : {900, 3000}) {
+      SCOPED_TRACE(notice.substr(0, 10) + ", content " + std::to_string(content_width) +
+                   " px wide");
+      Show(
+          Document("html, body { height: 100%; overflow: hidden; }"
+                   "#main { position: absolute; top: 0; bottom: 0; left: 0; right: 0;"
+                   " overflow: auto; }",
+                   "<div id=\"main\">" + Cells(content_width, 6000) + "</div>" + notice));
+      const Bitmap24 picture = CapturePage(engine());
+      Show(Document("", Cells(content_width, 6000) + notice));
+      EXPECT_TRUE(SamePicture(picture, Reference()));
+    }
   }
 }
 

@@ -27,6 +27,28 @@
     for (const [property, value] of Object.entries(styles)) set(st, el, property, value);
   };
 
+  // Every element under `root` and in the open shadow trees of those
+  // elements (a page's components keep their parts there); closed ones
+  // cannot be reached.
+  const allElements = (root) => {
+    const found = [];
+    const walk = (node) => {
+      for (const el of node.querySelectorAll('*')) {
+        found.push(el);
+        if (el.shadowRoot) walk(el.shadowRoot);
+      }
+    };
+    walk(root);
+    return found;
+  };
+  const shadowRoots = () => allElements(document).filter((el) => el.shadowRoot).map(
+      (el) => el.shadowRoot);
+
+  // The box an element is laid out in: its slot, its parent, or the host of
+  // the shadow tree it heads.
+  const parentOf = (el) => el.assignedSlot || el.parentElement ||
+      (el.parentNode && el.parentNode.host ? el.parentNode.host : null);
+
   // The element that scrolls the page, in standards and quirks mode alike;
   // the body is not it in standards mode.
   const scroller = () => document.scrollingElement || document.documentElement;
@@ -88,7 +110,8 @@
       st.setBack(records);
       st.hold.takeRecords();  // the setting back
     });
-    st.hold.observe(document, {subtree: true, attributes: true, attributeOldValue: true});
+    for (const root of [document, ...shadowRoots()])
+      st.hold.observe(root, {subtree: true, attributes: true, attributeOldValue: true});
   };
 
   // Style rules that hide every scroll bar and scroll indicator, of the page
@@ -112,7 +135,7 @@
   // Fixed inside a transformed, filtered or contained ancestor already
   // scrolls with the page.
   const inLocalFrame = (el) => {
-    for (let a = el.parentElement; a; a = a.parentElement) {
+    for (let a = parentOf(el); a; a = parentOf(a)) {
       const cs = getComputedStyle(a);
       if (cs.transform !== 'none' || cs.perspective !== 'none' || cs.filter !== 'none' ||
           /paint|layout|strict|content/.test(cs.contain) ||
@@ -181,7 +204,7 @@
       const root = scroller();
       const width = root.clientWidth, height = root.clientHeight;
       const found = [];
-      for (const el of document.body ? document.body.querySelectorAll('*') : []) {
+      for (const el of document.body ? allElements(document.body) : []) {
         // A frame whose document scrolls is such an area too; it is
         // measured by that document.
         const inner = /^i?frame$/i.test(el.localName) ? frameScroller(el) : el;
@@ -224,7 +247,7 @@
       } else {
         area.scrollTop = 0;
       }
-      for (let el = inner ? area.parentElement : area; el; el = el.parentElement) {
+      for (let el = inner ? parentOf(area) : area; el; el = parentOf(el)) {
         const position = getComputedStyle(el).position;
         setEach(st, el, {
           'height': 'auto',
@@ -266,8 +289,11 @@
           ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }' +
           hiddenScrollBars();
       document.documentElement.appendChild(st.sheet);
+      // The document's rules do not reach into shadow trees: each gets its
+      // own copy.
+      st.shadowSheets = shadowRoots().map((root) => root.appendChild(st.sheet.cloneNode(true)));
       const sticky = [], fixed = [];
-      for (const el of document.querySelectorAll('*')) {
+      for (const el of allElements(document)) {
         const position = getComputedStyle(el).position;
         if (position === 'sticky' || position === '-webkit-sticky')
           sticky.push(el);
@@ -331,15 +357,18 @@
     watchStillPage() {
       const st = state();
       const root = scroller();
-      if (loading() || document.querySelector('[loading=lazy i], iframe, frame, object, embed'))
+      const waits = '[loading=lazy i], iframe, frame, object, embed';
+      if (loading() || [document, ...shadowRoots()].some((root) => root.querySelector(waits)))
         return false;
       st.changes = 0;
       st.size = sizeOf(root);
       st.watch = new MutationObserver((records) => {
         st.changes += records.length;
       });
-      st.watch.observe(
-          document, {subtree: true, childList: true, attributes: true, characterData: true});
+      for (const root of [document, ...shadowRoots()]) {
+        st.watch.observe(
+            root, {subtree: true, childList: true, attributes: true, characterData: true});
+      }
       return true;
     },
 
@@ -365,6 +394,7 @@
       }
       if (st.block) window.removeEventListener('scroll', st.block, true);
       if (st.sheet) st.sheet.remove();
+      for (const sheet of st.shadowSheets || []) sheet.remove();
       // Setting the attribute first settles the engine's pending copy of the
       // changed inline style, which would otherwise come back as style="".
       for (const s of st.saved.reverse()) {
