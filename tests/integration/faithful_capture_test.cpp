@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -536,6 +537,59 @@ TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
       Show(Document("", Cells(content_width, 6000) + notice));
       EXPECT_TRUE(SamePicture(picture, Reference()));
     }
+  }
+}
+
+// A frameset whose main frame scrolls: the picture shows that frame's whole
+// document at its place, the frames beside it once at the top, the frames
+// below it after its end; afterwards the frameset is as it was.
+TEST_F(FaithfulCapture, FramesetWithALongFrameIsUnrolled) {
+  constexpr int kContent = 9200;
+  SetWidth(1024);
+  const auto filled = [](Rgb colour) {
+    return Document("html, body { background: " + Hex(colour) + "; }", "");
+  };
+  server_.AddPage("/long.html", Document("", Cells(0, kContent)));
+  server_.AddPage("/banner.html", filled(kTopBar));
+  server_.AddPage("/nav.html", filled(kSticky));
+  server_.AddPage("/footer.html", filled(kBottomBar));
+  const auto frameset = [](const std::string& layout, const std::string& frames) {
+    return "<!DOCTYPE html><html><frameset " + layout + " frameborder=\"0\" border=\"0\">" +
+           frames + "</frameset></html>";
+  };
+  const std::string banner = "<frame src=\"/banner.html\">", nav = "<frame src=\"/nav.html\">",
+                    main = "<frame src=\"/long.html\">", footer = "<frame src=\"/footer.html\">";
+  // The same parts laid out as one document, given the view's height.
+  const auto box = [](const std::string& size, Rgb colour) {
+    return "<div style=\"" + size + ";background:" + Hex(colour) + "\"></div>";
+  };
+  struct Case {
+    const char* name;
+    std::string page;
+    std::function<std::string(int)> flow;
+  };
+  const Case cases[] = {
+      {"banner, main, footer", frameset("rows=\"80,*,40\"", banner + main + footer),
+       [&](int) {
+         return box("height:80px", kTopBar) + Cells(0, kContent) + box("height:40px", kBottomBar);
+       }},
+      {"nav beside main", frameset("cols=\"200,*\"", nav + main),
+       [&](int view_height) {
+         return "<div style=\"display:flex;align-items:flex-start\">" +
+                box("width:200px;flex:none;height:" + std::to_string(view_height) + "px", kSticky) +
+                "<div style=\"flex:1\">" + Cells(0, kContent) + "</div></div>";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.page);
+    const std::string before = engine().EvaluateScript("document.documentElement.outerHTML");
+    const Bitmap24 picture = CapturePage(engine());
+    EXPECT_EQ(
+        FirstDifference(engine().EvaluateScript("document.documentElement.outerHTML"), before), "");
+    const int view_height = Number("innerHeight");
+    Show(Document("", c.flow(view_height)));
+    EXPECT_TRUE(SamePicture(picture, Reference()));
   }
 }
 

@@ -84,6 +84,71 @@
         (el) => el && /^(hidden|clip)$/.test(doc.defaultView.getComputedStyle(el).overflowY));
   };
 
+  // Resolves once `frame` has loaded, or after `timeout` ms.
+  const loaded = (frame, timeout) => new Promise((done) => {
+    const late = setTimeout(done, timeout);
+    frame.addEventListener('load', () => {
+      clearTimeout(late);
+      done();
+    }, {once: true});
+  });
+
+  // Makes `frame` as tall as its document (measured again until it holds,
+  // for content sized by the frame); returns how much it grew.
+  const growFrame = (st, frame) => {
+    const inner = frameScroller(frame);
+    const before = frame.getBoundingClientRect().height;
+    if (!inner) return 0;
+    inner.scrollTop = 0;
+    setEach(st, frame, {'box-sizing': 'content-box', 'max-height': 'none', 'min-height': '0'});
+    for (let round = 0; round < 3 && inner.scrollHeight > inner.clientHeight; ++round) {
+      const cs = getComputedStyle(frame);
+      const height = frame.clientHeight - parseFloat(cs.paddingTop) -
+          parseFloat(cs.paddingBottom) + inner.scrollHeight - inner.clientHeight;
+      set(st, frame, 'height', height + 'px');
+    }
+    return frame.getBoundingClientRect().height - before;
+  };
+
+  // A frameset is as large as the view whatever its frames hold, so its
+  // frames cannot grow. While captured, a layer over it shows each frame
+  // again as an inline frame at its place, loaded anew from the frame's
+  // address; `main` grows to its document's height, frames below it move
+  // down with it, and a spacer lets the document scroll that far.
+  const unrollFrameset = async (st, main) => {
+    const frames = Array.from(document.querySelectorAll('frame'));
+    const growing = main.getBoundingClientRect();
+    const copies = frames.map((frame) => {
+      const r = frame.getBoundingClientRect();
+      const copy = document.createElement('iframe');
+      copy.style.cssText = 'position: absolute; border: 0; margin: 0; padding: 0;' +
+          ' background: #fff; left: ' + r.left + 'px; top: ' + r.top + 'px; width: ' + r.width +
+          'px; height: ' + r.height + 'px';
+      let address = frame.src;
+      try {
+        address = frame.contentWindow.location.href;
+      } catch (e) {
+        // Another origin's frame: its own address.
+      }
+      copy.src = address;
+      return copy;
+    });
+    st.layer = document.createElement('div');
+    st.layer.style.cssText = 'position: absolute; left: 0; top: 0; right: 0; margin: 0;' +
+        ' padding: 0; border: 0; z-index: 2147483647';
+    st.layer.append(...copies);
+    document.documentElement.appendChild(st.layer);
+    await Promise.all(copies.map((copy) => loaded(copy, 10000)));
+    const grow = growFrame(st, copies[frames.indexOf(main)]);
+    frames.forEach((frame, i) => {
+      if (frame.getBoundingClientRect().top >= growing.bottom)
+        set(st, copies[i], 'top', parseFloat(copies[i].style.top) + grow + 'px');
+    });
+    st.spacer = document.createElement('div');
+    st.spacer.style.cssText = 'height: ' + grow + 'px; margin: 0; padding: 0; border: 0';
+    document.documentElement.appendChild(st.spacer);
+  };
+
   const setAttribute = (el, name, value) => {
     if (value === null)
       el.removeAttribute(name);
@@ -228,22 +293,17 @@
     // Gives the area found at `index` and its ancestors their content's
     // height: no height limit, no clipping, fixed or absolute ones placed in
     // the document.
-    unrollScrollArea(index) {
+    async unrollScrollArea(index) {
       const st = state();
       const area = st.areas[index];
       if (!area) return;
-      const inner = /^i?frame$/i.test(area.localName) ? frameScroller(area) : null;
+      if (area.localName === 'frame') {
+        await unrollFrameset(st, area);
+        return;
+      }
+      const inner = /^iframe$/i.test(area.localName) ? frameScroller(area) : null;
       if (inner) {
-        // A frame is as tall as its document; content sized by the frame's
-        // height may grow with it, so measure again until it holds.
-        inner.scrollTop = 0;
-        setEach(st, area, {'box-sizing': 'content-box', 'max-height': 'none', 'min-height': '0'});
-        for (let round = 0; round < 3 && inner.scrollHeight > inner.clientHeight; ++round) {
-          const cs = getComputedStyle(area);
-          const height = area.clientHeight - parseFloat(cs.paddingTop) -
-              parseFloat(cs.paddingBottom) + inner.scrollHeight - inner.clientHeight;
-          set(st, area, 'height', height + 'px');
-        }
+        growFrame(st, area);
       } else {
         area.scrollTop = 0;
       }
@@ -394,6 +454,8 @@
       }
       if (st.block) window.removeEventListener('scroll', st.block, true);
       if (st.sheet) st.sheet.remove();
+      if (st.layer) st.layer.remove();
+      if (st.spacer) st.spacer.remove();
       for (const sheet of st.shadowSheets || []) sheet.remove();
       // Setting the attribute first settles the engine's pending copy of the
       // changed inline style, which would otherwise come back as style="".
