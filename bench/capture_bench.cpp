@@ -35,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,12 +94,12 @@ class CountingEngine final : public orvantis::ForwardingEngine {
     scroll_ms += MsSince(start);
     return reached;
   }
-  Bitmap24 DrawVisible() override {
+  std::unique_ptr<orvantis::DrawnView> DrawVisible() override {
     ++tiles;
     const Clock::time_point start = Clock::now();
-    Bitmap24 tile = inner_.DrawVisible();
+    std::unique_ptr<orvantis::DrawnView> view = inner_.DrawVisible();
     draw_ms += MsSince(start);
-    return tile;
+    return view;
   }
   int tiles = 0;
   double scroll_ms = 0;
