@@ -14,10 +14,12 @@
 // peak resident memory of the program's process during the capture and of
 // its web process; the machine's load before and after.
 //
-// With --draw-cost page.html instead: where a tile draw's time goes (the
-// scroll, the engine's picture of the view, drawing the same view again
-// unscrolled, our conversion and copy), against the same rows inside one
-// picture of the whole document.
+// With --draw-cost page.html (or a height: a page of cells 1,800 px wide
+// and that tall) instead: where a tile draw's time goes (the scroll, the
+// engine's picture of the view, drawing the same view again unscrolled, our
+// conversion and copy), against the same rows inside one picture of the
+// whole document; then whole captures of the page to JPEG and PNG (time per
+// tile, of which the engine's scrolls and draws).
 //
 // Run: NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/capture_bench [runs]
 #include <dirent.h>
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,12 +94,12 @@ class CountingEngine final : public orvantis::ForwardingEngine {
     scroll_ms += MsSince(start);
     return reached;
   }
-  Bitmap24 DrawVisible() override {
+  std::unique_ptr<orvantis::DrawnView> DrawVisible() override {
     ++tiles;
     const Clock::time_point start = Clock::now();
-    Bitmap24 tile = inner_.DrawVisible();
+    std::unique_ptr<orvantis::DrawnView> view = inner_.DrawVisible();
     draw_ms += MsSince(start);
-    return tile;
+    return view;
   }
   int tiles = 0;
   double scroll_ms = 0;
@@ -257,8 +260,18 @@ cairo_surface_t* RawSnapshot(WebKitEngine& engine, WebKitSnapshotRegion region) 
   return webkit_web_view_get_snapshot_finish(view, result, nullptr);
 }
 
+const char* FormatName(ImageFormat format) {
+  return format == ImageFormat::kBmp ? "BMP" : format == ImageFormat::kJpeg ? "JPEG" : "PNG";
+}
+
 int RunDrawCost(int argc, char** argv) {
-  const std::string page_file = argv[2];
+  // A number instead of a file: a generated page of cells that tall.
+  orvantis::testing::TempDir pages;
+  std::string page_file = argv[2];
+  if (const int height = std::atoi(argv[2]); height > 0 && std::to_string(height) == argv[2]) {
+    page_file = pages.File("cells.html");
+    orvantis::testing::WriteBytes(page_file, orvantis::testing::BandPageHtml({1800, height, true}));
+  }
   Gtk::Main kit(argc, argv);
   orvantis::EnableWebProcessSandbox();
   using namespace orvantis::testing;
@@ -291,12 +304,34 @@ int RunDrawCost(int argc, char** argv) {
     cairo_surface_destroy(RawSnapshot(engine, WEBKIT_SNAPSHOT_REGION_VISIBLE));
     again.push_back(MsSince(t));
   }
+  std::printf("%s\n", orvantis::bench::MachineLine().c_str());
   std::printf("page %d x %d, view %d x %d, %zu tiles (medians, ms)\n", m.scroll_width,
               m.scroll_height, m.visible_width, m.visible_height, scroll.size());
   std::printf(
       "  per tile: scroll %.1f, visible snapshot %.1f (same view again %.1f), "
       "conversion to 24 bits %.1f, copy into the band %.1f\n",
       Median(scroll), Median(snap), Median(again), Median(convert), Median(copy));
+  // Whole captures of the same page, where scrolls, draws, conversion and
+  // encoding run as the capture runs them.
+  for (const ImageFormat format : {ImageFormat::kJpeg, ImageFormat::kPng}) {
+    orvantis::testing::TempDir out;
+    std::vector<double> per_tile, waits, finish;
+    int64_t tiles = 0;
+    for (int run = 0; run < 3; ++run) {
+      CountingEngine counting(engine);
+      const orvantis::CaptureResult result =
+          orvantis::CapturePageToFile(counting, out.File("page"), format);
+      tiles = result.tiles;
+      per_tile.push_back(double(result.timings.tiles_us) / 1000.0 / double(result.tiles));
+      waits.push_back((counting.scroll_ms + counting.draw_ms) / double(result.tiles));
+      finish.push_back(double(result.timings.finish_us) / 1000.0);
+    }
+    std::printf(
+        "  whole capture to %s, %lld tiles: %.1f per tile, of which scroll and draw calls %.1f; "
+        "finishing %.0f\n",
+        FormatName(format), static_cast<long long>(tiles), Median(per_tile), Median(waits),
+        Median(finish));
+  }
   if (m.scroll_height <= 32767) {
     std::vector<double> whole, whole_convert;
     for (int run = 0; run < 3; ++run) {
@@ -314,6 +349,7 @@ int RunDrawCost(int argc, char** argv) {
         "(%.1f per view height)\n",
         Median(whole), Median(whole) * share, Median(whole_convert), Median(whole_convert) * share);
   }
+  std::printf("%s\n", orvantis::bench::MachineLine().c_str());
   return 0;
 }
 
@@ -347,10 +383,6 @@ Result RunInChild(const std::string& self, const std::string& page_file, ImageFo
   g_free(out);
   g_free(err);
   return r;
-}
-
-const char* FormatName(ImageFormat format) {
-  return format == ImageFormat::kBmp ? "BMP" : format == ImageFormat::kJpeg ? "JPEG" : "PNG";
 }
 
 // Rows of 100 px, each with a colour of its own and a line of text: a page

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 class PhaseEngine final : public orvantis::ForwardingEngine {
  public:
   explicit PhaseEngine(WebKitEngine& engine) : ForwardingEngine(engine) {}
-  Bitmap24 DrawVisible() override {
+  std::unique_ptr<orvantis::DrawnView> DrawVisible() override {
     if (tiles++ == 0) first_tile = Clock::now();
     return inner_.DrawVisible();
   }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/bitmap24.h"
@@ -195,7 +197,7 @@ class FakeEngine : public CaptureEngine {
 
   // A tile of (view + 2 * kViewInset) device pixels: a grey frame, the page
   // pattern inside the client area and scroll bars where the page has them.
-  Bitmap24 DrawVisible() override {
+  std::unique_ptr<DrawnView> DrawVisible() override {
     draws_.push_back(position_);
     calls_.push_back("draw");
     if (options_.fail_draw_from > 0 && draw_count() >= options_.fail_draw_from) {
@@ -222,7 +224,7 @@ class FakeEngine : public CaptureEngine {
         SetPixel(tile, x, y, colour);
       }
     }
-    return tile;
+    return std::make_unique<ReadyView>(std::move(tile));
   }
 
  private:

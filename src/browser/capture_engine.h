@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/bitmap24.h"
@@ -10,6 +12,32 @@ namespace orvantis {
 // Page content in a drawn view starts this many pixels right of and below
 // the tile's top-left corner (the view's frame).
 inline constexpr int kViewInset = 2;
+
+// A view as the engine drew it, held until it is made into a tile. Making
+// the tile asks nothing of the engine, so it may run on another thread than
+// the one that talks to the engine, while the engine draws the next view.
+class DrawnView {
+ public:
+  DrawnView() = default;
+  DrawnView(const DrawnView&) = delete;
+  DrawnView& operator=(const DrawnView&) = delete;
+  virtual ~DrawnView() = default;
+
+  // The tile of (visible size + 2 * kViewInset) device pixels, the page
+  // content at (kViewInset, kViewInset) and a frame around it. Called once,
+  // on any one thread; the view is released on the thread that drew it.
+  virtual Bitmap24 TakeTile() = 0;
+};
+
+// A view already made into its tile.
+class ReadyView final : public DrawnView {
+ public:
+  explicit ReadyView(Bitmap24 tile) : tile_(std::move(tile)) {}
+  Bitmap24 TakeTile() override { return std::move(tile_); }
+
+ private:
+  Bitmap24 tile_;
+};
 
 // Measurements of the shown page, in CSS pixels, from the document's
 // scrolling element.
@@ -61,10 +89,10 @@ class CaptureEngine {
   virtual ScrollPosition ScrollTo(int left, int top) = 0;
   // Device pixels per CSS pixel of drawn views (2 on a doubled display).
   virtual int DeviceScale() = 0;
-  // Draws the visible view into a new tile of (visible size + 2 * kViewInset)
-  // device pixels, the page content at (kViewInset, kViewInset) and a frame
-  // around it.
-  virtual Bitmap24 DrawVisible() = 0;
+  // Draws the visible view; its tile is made later (DrawnView::TakeTile).
+  virtual std::unique_ptr<DrawnView> DrawVisible() = 0;
+  // Draws the visible view and makes its tile at once.
+  Bitmap24 DrawVisibleTile() { return DrawVisible()->TakeTile(); }
 
   // -- Holding the page still for a capture. An engine without page scripts
   // has nothing to wait for or prepare, so these do nothing by default.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "browser/capture_engine.h"
@@ -17,7 +18,7 @@ class ForwardingEngine : public CaptureEngine {
   PageMetrics Measure() override { return inner_.Measure(); }
   ScrollPosition ScrollTo(int left, int top) override { return inner_.ScrollTo(left, top); }
   int DeviceScale() override { return inner_.DeviceScale(); }
-  Bitmap24 DrawVisible() override { return inner_.DrawVisible(); }
+  std::unique_ptr<DrawnView> DrawVisible() override { return inner_.DrawVisible(); }
   void WaitForRendering() override { inner_.WaitForRendering(); }
   bool WaitForPendingContent(int timeout_ms) override {
     return inner_.WaitForPendingContent(timeout_ms);

@@ -15,7 +15,7 @@ constexpr uint8_t kFrameGrey = 0xA0;
 
 }  // namespace
 
-Bitmap24 BitmapFromSurface(cairo_surface_t* surface, int inset) {
+void CheckSnapshotSurface(cairo_surface_t* surface) {
   if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
     throw Error(texts::kSnapshotFormatUnknown);
   }
@@ -24,6 +24,10 @@ Bitmap24 BitmapFromSurface(cairo_surface_t* surface, int inset) {
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
     throw Error(texts::kSnapshotFormatUnknown);
   }
+}
+
+Bitmap24 BitmapFromSurface(cairo_surface_t* surface, int inset) {
+  CheckSnapshotSurface(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
   const int source_stride = cairo_image_surface_get_stride(surface);

@@ -77,6 +77,18 @@ struct SurfaceDestroy {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
+// The engine's picture of the view, made into a tile when taken. The surface
+// is plain memory (CheckSnapshotSurface), read by whichever thread takes the
+// tile; it is released with the view, on the thread that drew it.
+class SnapshotView final : public DrawnView {
+ public:
+  explicit SnapshotView(cairo_surface_t* surface) : surface_(surface) {}
+  Bitmap24 TakeTile() override { return BitmapFromSurface(surface_.get(), kViewInset); }
+
+ private:
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface_;
+};
+
 // Throws the failure of an engine request, with the engine's reason.
 [[noreturn]] void ThrowEngineFailure(const std::string& what, const GError* error) {
   throw Error(what + (error ? error->message : texts::kUnknownEngineReason));
@@ -405,27 +417,33 @@ void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process
 
 int WebKitEngine::DeviceScale() { return gtk_widget_get_scale_factor(GTK_WIDGET(view_)); }
 
-Bitmap24 WebKitEngine::Snapshot(int region) {
+cairo_surface_t* WebKitEngine::Snapshot(int region) {
   PendingReply reply;
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   g_autoptr(GError) error = nullptr;
-  const std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
       webkit_web_view_get_snapshot_finish(view_, result, &error));
   if (!surface) ThrowFailure(texts::kDrawFailed, error);
-  return BitmapFromSurface(surface.get(),
-                           region == WEBKIT_SNAPSHOT_REGION_VISIBLE ? kViewInset : 0);
+  // Checked here, so that a surface handed on is one of plain memory that
+  // another thread may read.
+  CheckSnapshotSurface(surface.get());
+  return surface.release();
 }
 
-Bitmap24 WebKitEngine::DrawVisible() {
+std::unique_ptr<DrawnView> WebKitEngine::DrawVisible() {
   ThrowIfPageChanged();
-  Bitmap24 tile = Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE);
-  // A tile drawn while the other page came in must not be used.
+  auto view = std::make_unique<SnapshotView>(Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE));
+  // A view drawn while the other page came in must not be used.
   ThrowIfPageChanged();
-  return tile;
+  return view;
 }
 
-Bitmap24 WebKitEngine::DrawFullDocument() { return Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT); }
+Bitmap24 WebKitEngine::DrawFullDocument() {
+  const std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      Snapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT));
+  return BitmapFromSurface(surface.get(), 0);
+}
 
 }  // namespace orvantis

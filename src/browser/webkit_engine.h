@@ -8,6 +8,7 @@
 
 #include "browser/engine.h"
 
+typedef struct _cairo_surface cairo_surface_t;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _JSCValue JSCValue;
 typedef struct _GError GError;
@@ -45,7 +46,7 @@ class WebKitEngine final : public Engine {
   PageMetrics Measure() override;
   ScrollPosition ScrollTo(int left, int top) override;
   int DeviceScale() override;
-  Bitmap24 DrawVisible() override;
+  std::unique_ptr<DrawnView> DrawVisible() override;
   void WaitForRendering() override;
   bool WaitForPendingContent(int timeout_ms) override;
   std::vector<ScrollArea> FindScrollAreas() override;
@@ -111,7 +112,9 @@ class WebKitEngine final : public Engine {
   // One call; null when the document has no capture module.
   JSCValue* CallCaptureOnce(const char* name, const std::string& arguments, int timeout_ms);
   void RaiseCommandStates();
-  Bitmap24 Snapshot(int region);
+  // A new snapshot of `region`, checked to be an image surface; the caller
+  // destroys it.
+  cairo_surface_t* Snapshot(int region);
   bool WebProcessGone() const { return web_process_gone_; }
   // Waits for `reply`; during a capture, a page change ends the wait with
   // the page-changed error.

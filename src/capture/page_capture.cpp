@@ -17,6 +17,7 @@
 #include "capture/capture_session.h"
 #include "capture/picture_sink.h"
 #include "capture/tile_bands.h"
+#include "capture/tile_worker.h"
 
 namespace orvantis {
 
@@ -94,13 +95,15 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
   sink.Begin(width, height);
   BackgroundWriter writer(sink);
   TileBands bands(writer, width, height, band_height);
+  // Converts and copies each view while the engine draws the next.
+  TileWorker tiles(bands);
 
   const int64_t planned = grid.PlannedTiles();
   int64_t done = 0;
   const auto draw = [&](const ScrollPosition& at) {
     if (control.check_stop) control.check_stop();
     writer.ThrowIfFailed();
-    bands.Put(engine.DrawVisible(), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
+    tiles.Put(engine.DrawVisible(), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
     if (watched && engine.PageChanged()) throw WatchedPageChanged();
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
@@ -109,7 +112,7 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
   for (int64_t rows = 1;; ++rows) {
     // A row of tiles starts here; it is the last one when it reaches the end.
     const bool last_row = row.top >= grid.max_top || rows >= grid.row_limit;
-    bands.StartRowAt(DevicePixels(row.top, scale));
+    tiles.StartRowAt(DevicePixels(row.top, scale));
     DrawRowOfTiles(engine, grid, row, draw);
     if (last_row) break;
     const ScrollPosition next = engine.ScrollTo(0, Advance(row.top, grid.step_y));
@@ -122,6 +125,7 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     engine.WaitForRendering();
     if (engine.PageChanged()) throw WatchedPageChanged();
   }
+  tiles.Finish();
   timings.tiles_us += Lap(lap);
   count.part = &timings.finish_us;
   bands.FinishAll();
@@ -189,9 +193,10 @@ uint64_t CaptureWorkingBytes(const PageMetrics& metrics, int scale) {
       uint64_t(Bitmap24::StrideFor(int(device(metrics.scroll_width)))) * band_rows;
   const uint64_t view_width = device(metrics.visible_width) + 2 * kViewInset;
   const uint64_t view_height = device(metrics.visible_height) + 2 * kViewInset;
-  // The engine's picture has 4 bytes a pixel, ours 3 and rows padded to 4.
-  const uint64_t view_bytes =
-      view_width * view_height * 4 + uint64_t(Bitmap24::StrideFor(int(view_width))) * view_height;
+  // The engine's pictures have 4 bytes a pixel: the ones waiting to be
+  // converted and the one being drawn. The tile has 3 and rows padded to 4.
+  const uint64_t view_bytes = view_width * view_height * 4 * (TileWorker::kViewsWaiting + 1) +
+                              uint64_t(Bitmap24::StrideFor(int(view_width))) * view_height;
   return BackgroundWriter::PeakBandBytes(band_bytes) + band_bytes + view_bytes;
 }
 

@@ -38,8 +38,10 @@ struct CaptureTimings {
   // Measuring, an inner scroll area unrolled, the settle pass when one ran,
   // the page held still; again before a redrawing.
   int64_t prepare_us = 0;
-  // Scrolling and drawing the tiles, the bands handed to the writer thread
-  // (whose encoding overlaps them); both drawings when there were two.
+  // Scrolling and drawing the tiles, each made into a tile and copied into
+  // its band on a thread of its own while the next is drawn, the bands
+  // handed to the writer thread (whose encoding overlaps them); both
+  // drawings when there were two.
   int64_t tiles_us = 0;
   // After the last tile: the writer's last bands encoded and written, the
   // file finished and put in place.

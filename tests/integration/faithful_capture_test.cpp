@@ -624,7 +624,7 @@ TEST_F(FaithfulCapture, WindowShowsThePageAgainAfterACapture) {
   GdkPixbuf* screen =
       gdk_pixbuf_get_from_window(view.get_toplevel()->get_window()->gobj(), x0, y0, width, height);
   ASSERT_NE(screen, nullptr);
-  const Bitmap24 drawn = engine().DrawVisible();
+  const Bitmap24 drawn = engine().DrawVisibleTile();
   const guchar* pixels = gdk_pixbuf_get_pixels(screen);
   const int stride = gdk_pixbuf_get_rowstride(screen), channels = gdk_pixbuf_get_n_channels(screen);
   int wrong = 0;
