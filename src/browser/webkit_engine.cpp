@@ -102,6 +102,12 @@ void ShowLoadError(WebKitWebView* view, const char* address, const std::string& 
   webkit_web_view_load_alternate_html(view, page.c_str(), address, nullptr);
 }
 
+// A value the engine cannot hand back: an element, a list of them, a
+// function, a symbol.
+bool IsValueWithoutCopy(const GError* error) {
+  return g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT);
+}
+
 }  // namespace
 
 void EnableWebProcessSandbox() {
@@ -281,16 +287,19 @@ std::string WebKitEngine::EvaluateScript(const std::string& script) {
   return text ? text : "";
 }
 
+void WebKitEngine::RunScript(const std::string& script) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = Evaluate(script.c_str(), -1, nullptr, nullptr, &error);
+  if (!value && !IsValueWithoutCopy(error)) ThrowFailure(texts::kScriptFailed, error);
+}
+
 bool WebKitEngine::EvaluateTruth(const std::string& expression) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(JSCValue) value = Evaluate(expression.c_str(), -1, nullptr, nullptr, &error);
-  // A value the engine cannot hand back (an element, a list of them, a
-  // function, a symbol) is an object or a symbol, and those count as true.
-  // (Two values are read wrongly: a BigInt, which comes back as false, and
-  // document.all, the one object that counts as false.)
-  if (!value &&
-      g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT))
-    return true;
+  // A value the engine cannot hand back is an object or a symbol, and those
+  // count as true. (Two values are read wrongly: a BigInt, which comes back
+  // as false, and document.all, the one object that counts as false.)
+  if (!value && IsValueWithoutCopy(error)) return true;
   if (!value) ThrowFailure(texts::kScriptFailed, error);
   return jsc_value_to_boolean(value);
 }

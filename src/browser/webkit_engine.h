@@ -77,6 +77,9 @@ class WebKitEngine final : public Engine {
 
   // Runs `script` in the page and returns its result as text.
   std::string EvaluateScript(const std::string& script);
+  // Runs `script` in the page for what it does; its value is not wanted, so
+  // one the engine cannot hand back (an element, say) is no failure.
+  void RunScript(const std::string& script);
   // Runs the expression `expression` in the page: whether its value is true
   // as a condition of the page's script would take it.
   bool EvaluateTruth(const std::string& expression);

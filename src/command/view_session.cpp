@@ -177,7 +177,7 @@ void ViewSession::Settle(WebKitEngine& engine) {
     }
   }
   if (!options_.hide.empty()) engine.HideElements(options_.hide);
-  if (!options_.javascript.empty()) engine.EvaluateScript(options_.javascript);
+  if (!options_.javascript.empty()) engine.RunScript(options_.javascript);
 }
 
 void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* next,

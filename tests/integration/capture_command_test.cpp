@@ -497,13 +497,15 @@ Rgb BmpPixel(const std::string& bytes, int x, int y) {
   return {uint8_t(bytes[at + 2]), uint8_t(bytes[at + 1]), uint8_t(bytes[at])};
 }
 
+// The script's value is an element, which the engine cannot hand back; the
+// script ran all the same, so that is no failure.
 TEST_F(CaptureCommand, WaitsHidesRunsScriptsLimitsTheHeightAndDoublesThePixels) {
   server_.AddPage("/settling.html", kSettlingPage);
-  const CommandResult result =
-      Capture({"-w", "408", "--height", "300", "-o", "s.bmp", "--wait-for", "window.ready === true",
-               "--hide", "#banner", "--javascript",
-               "document.body.style.background = 'rgb(0, 0, 0)'", "--max-height", "1000", "--scale",
-               "2", "--user-agent", "OrvantisProbe/7", server_.Url("/settling.html")});
+  const CommandResult result = Capture(
+      {"-w", "408", "--height", "300", "-o", "s.bmp", "--wait-for", "window.ready === true",
+       "--hide", "#banner", "--javascript",
+       "document.body.style.background = 'rgb(0, 0, 0)'; document.body", "--max-height", "1000",
+       "--scale", "2", "--user-agent", "OrvantisProbe/7", server_.Url("/settling.html")});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string picture = ReadBytes(out_.File("s.bmp"));
   ASSERT_GT(picture.size(), 54u);
