@@ -41,21 +41,83 @@ void CopyRow(const uint8_t* rgb, int x, int width, uint8_t* bgr) {
 
 }  // namespace
 
+ThumbnailMaker::ThumbnailMaker(int width, int height)
+    : picture_width_(width),
+      // Source pixels per thumbnail pixel, the same both ways; never enlarged.
+      scale_(std::max(1.0, double(width) / kThumbnailWidth)),
+      rows_needed_(0),
+      thumbnail_(
+          std::max(1, int(std::lround(width / scale_))),
+          std::clamp(int(std::lround(height / scale_)), 1, std::min(kThumbnailMaxHeight, height))),
+      sums_(size_t(thumbnail_.width()) * 4, 0) {
+  rows_needed_ = std::min(height, int(std::ceil(thumbnail_.height() * scale_)));
+}
+
+void ThumbnailMaker::AddRow(int y, const uint8_t* pixels, bool bgr) {
+  if (y >= rows_needed_) return;
+  const int target = std::min(int(y / scale_), height() - 1);
+  if (target != gathering_) {
+    Flush();
+    gathering_ = target;
+  }
+  const int red = bgr ? 2 : 0;
+  const int blue = 2 - red;
+  for (int x = 0; x < picture_width_; ++x, pixels += 3) {
+    const int column = std::min(int(x / scale_), width() - 1);
+    uint64_t* sum = &sums_[size_t(column) * 4];
+    sum[0] += pixels[red];
+    sum[1] += pixels[1];
+    sum[2] += pixels[blue];
+    ++sum[3];
+  }
+  if (y == rows_needed_ - 1) Flush();
+}
+
+void ThumbnailMaker::Flush() {
+  if (gathering_ >= height()) return;
+  uint8_t* out = thumbnail_.row(gathering_);
+  for (int i = 0; i < width(); ++i) {
+    const uint64_t* sum = &sums_[size_t(i) * 4];
+    const uint64_t count = std::max<uint64_t>(sum[3], 1);
+    out[i * 3] = uint8_t(sum[2] / count);
+    out[i * 3 + 1] = uint8_t(sum[1] / count);
+    out[i * 3 + 2] = uint8_t(sum[0] / count);
+  }
+  std::fill(sums_.begin(), sums_.end(), 0);
+}
+
+void ThumbnailMaker::Save(const std::string& path) const {
+  SaveImage(thumbnail_, path, ImageFormat::kPng);
+}
+
+void RowCrop::Add(const uint8_t* rgb) {
+  if (rows_ >= kCropMaxRows) return;
+  pixels_.insert(pixels_.end(), rgb, rgb + size_t(width_) * 3);
+  ++rows_;
+}
+
+int RowCrop::Save(const std::string& path, int left, int width, int rows) const {
+  rows = std::min(rows, rows_);
+  Bitmap24 crop(width, rows);
+  for (int y = 0; y < rows; ++y) {
+    CopyRow(pixels_.data() + size_t(y) * size_t(width_) * 3, left, width, crop.row(y));
+  }
+  SaveImage(crop, path, ImageFormat::kPng);
+  return rows;
+}
+
 ExcerptSizes WritePictureExcerpts(const std::string& picture, const std::string& thumbnail_path,
                                   const std::vector<ExcerptCrop>& crops) {
   std::unique_ptr<ImageReader> reader = OpenImageReader(picture);
   const int width = reader->width();
   const int height = reader->height();
-  // Source pixels per thumbnail pixel, the same both ways; never enlarged.
-  const double scale = std::max(1.0, double(width) / kThumbnailWidth);
+  ThumbnailMaker thumbnail(width, height);
   ExcerptSizes sizes;
-  sizes.thumbnail_width = std::max(1, int(std::lround(width / scale)));
-  sizes.thumbnail_height =
-      std::clamp(int(std::lround(height / scale)), 1, std::min(kThumbnailMaxHeight, height));
-  const int thumbnail_rows = std::min(height, int(std::ceil(sizes.thumbnail_height * scale)));
+  sizes.thumbnail_width = thumbnail.width();
+  sizes.thumbnail_height = thumbnail.height();
 
   std::vector<OpenCrop> open;
-  int rows_needed = thumbnail_rows;
+  int rows_needed = thumbnail.rows_needed();
   for (const ExcerptCrop& crop : crops) {
     const PixelRect rect = Clipped(crop.rect, width, height);
     sizes.crops.push_back(rect.width > 0 && rect.height > 0 ? rect : PixelRect{});
@@ -64,43 +126,10 @@ ExcerptSizes WritePictureExcerpts(const std::string& picture, const std::string&
     if (!open.back().done) rows_needed = std::max(rows_needed, rect.y + rect.height);
   }
 
-  Bitmap24 thumbnail(sizes.thumbnail_width, sizes.thumbnail_height);
-  // Sums of red, green, blue and a count per thumbnail pixel of the row
-  // being gathered.
-  std::vector<uint64_t> sums(size_t(sizes.thumbnail_width) * 4, 0);
-  int gathering = 0;
-  auto flush = [&] {
-    if (gathering >= sizes.thumbnail_height) return;
-    uint8_t* out = thumbnail.row(gathering);
-    for (int i = 0; i < sizes.thumbnail_width; ++i) {
-      const uint64_t* sum = &sums[size_t(i) * 4];
-      const uint64_t count = std::max<uint64_t>(sum[3], 1);
-      out[i * 3] = uint8_t(sum[2] / count);
-      out[i * 3 + 1] = uint8_t(sum[1] / count);
-      out[i * 3 + 2] = uint8_t(sum[0] / count);
-    }
-    std::fill(sums.begin(), sums.end(), 0);
-  };
-
   std::vector<uint8_t> rgb(size_t(width) * 3);
   for (int y = 0; y < rows_needed; ++y) {
     reader->ReadRow(rgb.data());
-    if (y < thumbnail_rows) {
-      const int target = std::min(int(y / scale), sizes.thumbnail_height - 1);
-      if (target != gathering) {
-        flush();
-        gathering = target;
-      }
-      for (int x = 0; x < width; ++x) {
-        const int column = std::min(int(x / scale), sizes.thumbnail_width - 1);
-        uint64_t* sum = &sums[size_t(column) * 4];
-        sum[0] += rgb[size_t(x) * 3];
-        sum[1] += rgb[size_t(x) * 3 + 1];
-        sum[2] += rgb[size_t(x) * 3 + 2];
-        ++sum[3];
-      }
-      if (y == thumbnail_rows - 1) flush();
-    }
+    thumbnail.AddRow(y, rgb.data());
     for (OpenCrop& crop : open) {
       if (crop.done || y < crop.rect.y) continue;
       if (!crop.pixels) crop.pixels.emplace(crop.rect.width, crop.rect.height);
@@ -112,7 +141,7 @@ ExcerptSizes WritePictureExcerpts(const std::string& picture, const std::string&
       }
     }
   }
-  SaveImage(thumbnail, thumbnail_path, ImageFormat::kPng);
+  thumbnail.Save(thumbnail_path);
   return sizes;
 }
 
