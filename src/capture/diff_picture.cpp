@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/error.h"
 #include "capture/image_file.h"
 
 namespace orvantis {
@@ -136,9 +137,13 @@ ExcerptSizes DiffPicture::Finish() {
   sink_->Finish();
   ExcerptSizes sizes;
   if (thumbnail_) {
-    thumbnail_->Save(thumbnail_path_);
-    sizes.thumbnail_width = thumbnail_->width();
-    sizes.thumbnail_height = thumbnail_->height();
+    try {
+      thumbnail_->Save(thumbnail_path_);
+      sizes.thumbnail_width = thumbnail_->width();
+      sizes.thumbnail_height = thumbnail_->height();
+    } catch (const Error&) {
+      // The diff picture is written; only its thumbnail is left out.
+    }
   }
   return sizes;
 }

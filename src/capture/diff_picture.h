@@ -36,7 +36,8 @@ class DiffPicture {
   // row (and for an aligned row without a change, with `inserted` false).
   void AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted = false);
   // After the last row: the file is complete. Without it the file is not made.
-  // Returns the thumbnail's size (0 × 0 without one).
+  // Returns the thumbnail's size (0 × 0 without one or when it could not be
+  // written: a thumbnail's failure is left out, not the diff picture's).
   ExcerptSizes Finish();
 
  private:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "base/error.h"
 #include "capture/diff_picture.h"
 #include "capture/image_reader.h"
 #include "capture/picture_excerpts.h"
@@ -377,8 +378,13 @@ class PixelPass {
     }
     const std::string path = CropPath(prefix, result_.regions.size() - 1);
     written_.push_back(path);
-    const int rows = crop->Save(path, rect.x, rect.width, rect.height);
-    sizes.crops.push_back({rect.x, rect.y, rect.width, rows});
+    try {
+      const int rows = crop->Save(path, rect.x, rect.width, rect.height);
+      sizes.crops.push_back({rect.x, rect.y, rect.width, rows});
+    } catch (const Error&) {
+      // A crop that cannot be written is left out, not the comparison.
+      sizes.crops.push_back({});
+    }
   }
 
   // Compares row b of BEFORE with row a of AFTER; the changed columns'
@@ -503,9 +509,13 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
        {std::tuple{&before_thumbnail, &settings.excerpts.before_thumbnail, &result.before_excerpts},
         {&after_thumbnail, &settings.excerpts.after_thumbnail, &result.after_excerpts}}) {
     if (!*thumbnail) continue;
-    (*thumbnail)->Save(*path);
-    sizes->thumbnail_width = (*thumbnail)->width();
-    sizes->thumbnail_height = (*thumbnail)->height();
+    try {
+      (*thumbnail)->Save(*path);
+      sizes->thumbnail_width = (*thumbnail)->width();
+      sizes->thumbnail_height = (*thumbnail)->height();
+    } catch (const Error&) {
+      // A thumbnail that cannot be written is left out, not the comparison.
+    }
   }
 
   const std::vector<RowRun> runs = AlignRows(before_rows, after_rows);

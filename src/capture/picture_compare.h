@@ -52,7 +52,8 @@ struct ExcerptSizes {
 
 // Where the comparison writes small pictures for a report, made from the
 // rows as it reads them, so that a report costs no reading of its own: PNG
-// paths, each empty for none.
+// paths, each empty for none. One that cannot be written is left out (its
+// size stays 0 × 0); the comparison goes on.
 struct ExcerptPaths {
   std::string before_thumbnail;
   std::string after_thumbnail;

@@ -1,11 +1,19 @@
 #include "capture/picture_excerpts.h"
 
+#include <glib/gstdio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
+#include "base/atomic_file.h"
 #include "base/bitmap24.h"
+#include "base/error.h"
+#include "base/text_format.h"
+#include "base/texts.h"
 #include "capture/image_file.h"
 #include "capture/image_reader.h"
 
@@ -30,6 +38,29 @@ PixelRect Clipped(PixelRect rect, int width, int height) {
   return {left, top, right - left, std::min(bottom - top, kCropMaxRows)};
 }
 
+// Writes a small picture as a PNG straight to `path`: without the temporary
+// file and the syncs of the program's own pictures, which cost more than
+// the encoding of a thumbnail; a report makes its excerpts anew each time.
+// Throws Error naming the file; a file left half written is removed.
+void SaveExcerpt(const Bitmap24& image, const std::string& path) {
+  const std::string prefix = FormatText(texts::kImageWriteFailed, {{"file", path}});
+  std::FILE* out = g_fopen(path.c_str(), "wb");
+  if (out == nullptr) throw Error(prefix + SystemReason(errno));
+  try {
+    WritePng(image, out);
+  } catch (const Error& error) {
+    std::fclose(out);
+    g_remove(path.c_str());
+    throw Error(prefix + error.what());
+  }
+  errno = 0;
+  if (std::fclose(out) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    g_remove(path.c_str());
+    throw Error(prefix + SystemReason(error));
+  }
+}
+
 void CopyRow(const uint8_t* rgb, int x, int width, uint8_t* bgr) {
   for (int i = 0; i < width; ++i) {
     const uint8_t* in = rgb + size_t(x + i) * 3;
@@ -41,16 +72,23 @@ void CopyRow(const uint8_t* rgb, int x, int width, uint8_t* bgr) {
 
 }  // namespace
 
+// scale_: source pixels per thumbnail pixel, the same both ways; never enlarged.
 ThumbnailMaker::ThumbnailMaker(int width, int height)
-    : picture_width_(width),
-      // Source pixels per thumbnail pixel, the same both ways; never enlarged.
-      scale_(std::max(1.0, double(width) / kThumbnailWidth)),
+    : scale_(std::max(1.0, double(width) / kThumbnailWidth)),
       rows_needed_(0),
       thumbnail_(
           std::max(1, int(std::lround(width / scale_))),
           std::clamp(int(std::lround(height / scale_)), 1, std::min(kThumbnailMaxHeight, height))),
       sums_(size_t(thumbnail_.width()) * 4, 0) {
   rows_needed_ = std::min(height, int(std::ceil(thumbnail_.height() * scale_)));
+  // Each thumbnail column's first picture column, then the picture's width.
+  column_starts_.assign(size_t(this->width()) + 1, width);
+  for (int x = width - 1; x >= 0; --x) {
+    column_starts_[size_t(std::min(int(x / scale_), this->width() - 1))] = x;
+  }
+  for (size_t column = column_starts_.size() - 1; column-- > 0;) {
+    column_starts_[column] = std::min(column_starts_[column], column_starts_[column + 1]);
+  }
 }
 
 void ThumbnailMaker::AddRow(int y, const uint8_t* pixels, bool bgr) {
@@ -62,13 +100,17 @@ void ThumbnailMaker::AddRow(int y, const uint8_t* pixels, bool bgr) {
   }
   const int red = bgr ? 2 : 0;
   const int blue = 2 - red;
-  for (int x = 0; x < picture_width_; ++x, pixels += 3) {
-    const int column = std::min(int(x / scale_), width() - 1);
-    uint64_t* sum = &sums_[size_t(column) * 4];
-    sum[0] += pixels[red];
-    sum[1] += pixels[1];
-    sum[2] += pixels[blue];
-    ++sum[3];
+  for (int column = 0; column < width(); ++column) {
+    const int end = column_starts_[size_t(column) + 1];
+    uint32_t sum[3] = {0, 0, 0};
+    for (int x = column_starts_[size_t(column)]; x < end; ++x, pixels += 3) {
+      sum[0] += pixels[red];
+      sum[1] += pixels[1];
+      sum[2] += pixels[blue];
+    }
+    uint64_t* total = &sums_[size_t(column) * 4];
+    for (int c = 0; c < 3; ++c) total[c] += sum[c];
+    total[3] += uint64_t(end - column_starts_[size_t(column)]);
   }
   if (y == rows_needed_ - 1) Flush();
 }
@@ -86,9 +128,7 @@ void ThumbnailMaker::Flush() {
   std::fill(sums_.begin(), sums_.end(), 0);
 }
 
-void ThumbnailMaker::Save(const std::string& path) const {
-  SaveImage(thumbnail_, path, ImageFormat::kPng);
-}
+void ThumbnailMaker::Save(const std::string& path) const { SaveExcerpt(thumbnail_, path); }
 
 void RowCrop::Add(const uint8_t* rgb) {
   if (rows_ >= kCropMaxRows) return;
@@ -102,7 +142,7 @@ int RowCrop::Save(const std::string& path, int left, int width, int rows) const 
   for (int y = 0; y < rows; ++y) {
     CopyRow(pixels_.data() + size_t(y) * size_t(width_) * 3, left, width, crop.row(y));
   }
-  SaveImage(crop, path, ImageFormat::kPng);
+  SaveExcerpt(crop, path);
   return rows;
 }
 
@@ -135,7 +175,7 @@ ExcerptSizes WritePictureExcerpts(const std::string& picture, const std::string&
       if (!crop.pixels) crop.pixels.emplace(crop.rect.width, crop.rect.height);
       CopyRow(rgb.data(), crop.rect.x, crop.rect.width, crop.pixels->row(y - crop.rect.y));
       if (y == crop.rect.y + crop.rect.height - 1) {
-        SaveImage(*crop.pixels, *crop.path, ImageFormat::kPng);
+        SaveExcerpt(*crop.pixels, *crop.path);
         crop.pixels.reset();
         crop.done = true;
       }

@@ -11,7 +11,9 @@ namespace orvantis {
 
 // Small pictures made from one large picture in a single pass over its rows
 // (image_reader.h), for a report to show without the viewer decoding the
-// whole picture: a thumbnail of its top and crops of some rectangles.
+// whole picture: a thumbnail of its top and crops of some rectangles. They
+// are written straight to their files, without the temporary file and the
+// syncs of the program's own pictures: a report makes them anew each time.
 
 // A thumbnail is at most this wide and this tall: the picture scaled down
 // to the width, then cut at the height (a page's top is what a reader
@@ -47,12 +49,14 @@ class ThumbnailMaker {
  private:
   void Flush();
 
-  int picture_width_;
   double scale_;
   int rows_needed_;
   Bitmap24 thumbnail_;
   // Sums of red, green, blue and a count per pixel of the row being gathered.
   std::vector<uint64_t> sums_;
+  // The first of the picture's columns in each thumbnail column, and the
+  // picture's width after the last.
+  std::vector<int> column_starts_;
   int gathering_ = 0;
 };
 
