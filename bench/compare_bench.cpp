@@ -4,10 +4,12 @@
 // process so its peak memory is its own. Prints figures; asserts nothing.
 //
 //   compare_bench [HEIGHT ...]        the pairs (default 20000 and 1000000)
-//   compare_bench --report-set [BINARY] [ROUNDS]
+//   compare_bench --report-set [BINARY ...]
 //       the compare command on two folders of 1,001 pairs (1,000 pictures
 //       1,280 x 3,000, 100 of them changed, and one pair 1,280 x 200,000),
-//       without and with --report, taking turns: wall time and peak memory
+//       without and with --report, taking turns, two rounds: wall time and
+//       peak memory; given several binaries (a change and its base), each
+//       in turn in every round
 //   compare_bench --write-pair block|band HEIGHT BEFORE AFTER
 //       writes one pair of the same height for other programs to compare:
 //       a block changed, or a band inserted near the top (AFTER cut at
@@ -106,7 +108,7 @@ void RunTimed(const char* label, const std::vector<std::string>& args) {
               usage.ru_maxrss / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
-int ReportSet(const std::string& binary, int rounds) {
+int ReportSet(const std::vector<std::string>& binaries, int rounds) {
   namespace fs = std::filesystem;
   testing::TempDir dir;
   fs::create_directories(dir.File("old"));
@@ -126,12 +128,16 @@ int ReportSet(const std::string& binary, int rounds) {
   std::printf("%s\n", bench::MachineLine().c_str());
   std::printf("1,001 pairs: 1,000 of 1,280 x 3,000 (100 changed), 1 of 1,280 x 200,000\n");
   for (int round = 1; round <= rounds; ++round) {
-    std::printf("round %d\n", round);
-    RunTimed("without report", {binary, "compare", dir.File("old"), dir.File("new"), "-o",
-                                dir.File("diffs-" + std::to_string(round))});
-    RunTimed("with --report", {binary, "compare", dir.File("old"), dir.File("new"), "-o",
-                               dir.File("report-diffs-" + std::to_string(round)), "--report",
-                               dir.File("report-" + std::to_string(round) + "/report.html")});
+    for (size_t i = 0; i < binaries.size(); ++i) {
+      const std::string& binary = binaries[i];
+      const std::string run = std::to_string(round) + "-" + std::to_string(i);
+      std::printf("round %d, %s\n", round, binary.c_str());
+      RunTimed("without report", {binary, "compare", dir.File("old"), dir.File("new"), "-o",
+                                  dir.File("diffs-" + run)});
+      RunTimed("with --report", {binary, "compare", dir.File("old"), dir.File("new"), "-o",
+                                 dir.File("report-diffs-" + run), "--report",
+                                 dir.File("report-" + run + "/report.html")});
+    }
   }
   std::printf("%s\n", bench::MachineLine().c_str());
   return 0;
@@ -141,8 +147,9 @@ int ReportSet(const std::string& binary, int rounds) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--report-set") == 0) {
-    return ReportSet(argc >= 3 ? argv[2] : ORVANTIS_BINARY_PATH,
-                     argc >= 4 ? std::atoi(argv[3]) : 2);
+    std::vector<std::string> binaries(argv + 2, argv + argc);
+    if (binaries.empty()) binaries.push_back(ORVANTIS_BINARY_PATH);
+    return ReportSet(binaries, 2);
   }
   if (argc == 6 && std::strcmp(argv[1], "--write-pair") == 0) {
     const int height = std::atoi(argv[3]);
