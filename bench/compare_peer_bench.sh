@@ -71,8 +71,10 @@ for height in 20000 1000000; do
         printf '%-34s          ratio time %s, memory %s   load %s -> %s\n' "" \
           "$(ratio "$o_s" "$t_s")" "$(ratio "$o_mb" "$t_mb")" "$before" "$(load)"
       else
-        # Its own message goes to standard output, a thrown error to standard error.
-        reason=$(cat "$work/out" "$work/err" | grep -v '^\s*at ' | grep -v '^\s*$' | tail -2 |
+        # Its own message goes to standard output, a thrown error to standard
+        # error (the line naming the error, then node's trace).
+        reason=$(cat "$work/out" "$work/err" | grep -m1 -E 'Error|dimensions' || true)
+        [[ -n $reason ]] || reason=$(cat "$work/out" "$work/err" | grep -v '^\s*at ' | tail -2 |
           tr '\n' ' ')
         printf '%-34s          theirs FAILED after %.2f s, peak %d MB, exit %d: %s\n' "" \
           "$t_s" "$t_mb" "$t_status" "${reason:-no message}"
