@@ -34,7 +34,7 @@ _orvantis() {
     esac
     if [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W '--help --version --threshold --include-antialiasing
-        --output --report -h -t -o' -- "$cur")
+        --output --report --side-by-side -h -t -o' -- "$cur")
       return
     fi
     _orvantis_files

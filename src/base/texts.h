@@ -307,6 +307,11 @@ inline constexpr const char* kCompareCannotMakeFolder = "无法创建文件夹 \
 inline constexpr const char* kCompareHelpReport =
     "另写一个 HTML 报告页：各对图片的缩略图和差异区域，不同的排在前面";
 inline constexpr const char* kCompareArgReport = "文件.html";
+inline constexpr const char* kCompareHelpSideBySide =
+    "在每张差异图旁另写一张并排图（PNG）：比较前在左，比较后在右，按对齐的行排列，"
+    "插入的行对面留浅绿的空白，删除的行对面留浅红的空白";
+inline constexpr const char* kCompareSideBySideNeedsFolder =
+    "选项 --side-by-side 需要 --output 或 --report：并排图写在差异图旁边";
 inline constexpr const char* kCompareCannotWriteReport = "无法写出报告 \"{file}\"：";
 
 // The compare command's HTML report page (--report).

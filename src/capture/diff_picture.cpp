@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/error.h"
 #include "capture/image_file.h"
 
 namespace orvantis {
@@ -46,11 +47,13 @@ struct DiffPicture::Label {
 };
 
 DiffPicture::DiffPicture(const std::string& path, int width, int height,
-                         std::vector<RemovedMark> marks)
+                         std::vector<RemovedMark> marks, const std::string& thumbnail_path)
     : width_(width),
       height_(height),
       sink_(OpenImageFile(path, ImageFormat::kPng)),
-      band_(width, std::min(height, kBandRows)) {
+      band_(width, std::min(height, kBandRows)),
+      thumbnail_path_(thumbnail_path) {
+  if (!thumbnail_path.empty()) thumbnail_.emplace(width, height);
   for (const RemovedMark& mark : marks) {
     Label label;
     label.line_top = std::clamp(mark.after_row - 1, 0, std::max(0, height - kLineRows));
@@ -85,6 +88,7 @@ void DiffPicture::AddRow(const uint8_t* rgb, const uint8_t* changed, bool insert
     }
   }
   DrawMarks(band_.row(band_rows_), next_row_);
+  if (thumbnail_) thumbnail_->AddRow(next_row_, band_.row(band_rows_), true);
   ++next_row_;
   if (++band_rows_ == band_.height()) Flush();
 }
@@ -128,7 +132,62 @@ void DiffPicture::Flush() {
   band_rows_ = 0;
 }
 
-void DiffPicture::Finish() {
+ExcerptSizes DiffPicture::Finish() {
+  Flush();
+  sink_->Finish();
+  ExcerptSizes sizes;
+  if (thumbnail_) {
+    try {
+      thumbnail_->Save(thumbnail_path_);
+      sizes.thumbnail_width = thumbnail_->width();
+      sizes.thumbnail_height = thumbnail_->height();
+    } catch (const Error&) {
+      // The diff picture is written; only its thumbnail is left out.
+    }
+  }
+  return sizes;
+}
+
+SideBySidePicture::SideBySidePicture(const std::string& path, int before_width, int after_width,
+                                     int rows)
+    : before_width_(before_width),
+      after_width_(after_width),
+      sink_(OpenImageFile(path, ImageFormat::kPng)),
+      band_(before_width + kGutter + after_width, std::min(rows, kBandRows)) {
+  sink_->Begin(band_.width(), rows);
+}
+
+SideBySidePicture::~SideBySidePicture() = default;
+
+namespace {
+
+// Copies `width` pixels of red, green, blue to blue, green, red, or fills
+// them with `rgb` when `row` is null.
+void PutSide(uint8_t* bgr, const uint8_t* row, int width, const uint8_t* rgb) {
+  for (int x = 0; x < width; ++x, bgr += 3) {
+    const uint8_t* in = row != nullptr ? row + 3 * x : rgb;
+    bgr[0] = in[2];
+    bgr[1] = in[1];
+    bgr[2] = in[0];
+  }
+}
+
+}  // namespace
+
+void SideBySidePicture::AddRow(const uint8_t* before, const uint8_t* after) {
+  uint8_t* out = band_.row(band_rows_);
+  PutSide(out, before, before_width_, kInsertedGapRgb);
+  PutSide(out + 3 * before_width_, nullptr, kGutter, kGutterRgb);
+  PutSide(out + 3 * (before_width_ + kGutter), after, after_width_, kRemovedGapRgb);
+  if (++band_rows_ == band_.height()) Flush();
+}
+
+void SideBySidePicture::Flush() {
+  if (band_rows_ > 0) sink_->WriteRows(band_, band_rows_);
+  band_rows_ = 0;
+}
+
+void SideBySidePicture::Finish() {
   Flush();
   sink_->Finish();
 }

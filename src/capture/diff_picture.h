@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/bitmap24.h"
 #include "capture/image_sink.h"
+#include "capture/picture_excerpts.h"
 
 namespace orvantis {
 
@@ -23,7 +25,10 @@ struct RemovedMark {
 // removed wherever rows of BEFORE were removed.
 class DiffPicture {
  public:
-  DiffPicture(const std::string& path, int width, int height, std::vector<RemovedMark> marks);
+  // With a `thumbnail_path`, its thumbnail (picture_excerpts.h) is made
+  // from the rows as they are drawn and written by Finish.
+  DiffPicture(const std::string& path, int width, int height, std::vector<RemovedMark> marks,
+              const std::string& thumbnail_path = {});
   ~DiffPicture();
 
   // The next row of AFTER (red, green, blue). `changed` holds one byte per
@@ -31,7 +36,9 @@ class DiffPicture {
   // row (and for an aligned row without a change, with `inserted` false).
   void AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted = false);
   // After the last row: the file is complete. Without it the file is not made.
-  void Finish();
+  // Returns the thumbnail's size (0 × 0 without one or when it could not be
+  // written: a thumbnail's failure is left out, not the diff picture's).
+  ExcerptSizes Finish();
 
  private:
   struct Label;
@@ -47,6 +54,43 @@ class DiffPicture {
   std::vector<Label> labels_;  // by top row
   size_t next_label_ = 0;
   std::vector<size_t> active_;
+  std::string thumbnail_path_;
+  std::optional<ThumbnailMaker> thumbnail_;
+};
+
+// BEFORE and AFTER side by side in one PNG, written row by row as the
+// comparison goes down its aligned rows: BEFORE on the left, a grey gutter,
+// AFTER on the right. Rows of AFTER inserted face a pale green gap on the
+// left, rows of BEFORE removed a pale red gap on the right, so that what
+// shows the same thing stays level.
+class SideBySidePicture {
+ public:
+  // The gutter between the sides, in pixels, and the colours (red, green,
+  // blue) of the gutter and the gaps.
+  static constexpr int kGutter = 8;
+  static constexpr uint8_t kGutterRgb[3] = {128, 128, 128};
+  static constexpr uint8_t kInsertedGapRgb[3] = {210, 240, 210};
+  static constexpr uint8_t kRemovedGapRgb[3] = {245, 212, 212};
+
+  // For pictures `before_width` and `after_width` wide and `rows` aligned
+  // rows (the pairs, plus the rows inserted and removed).
+  SideBySidePicture(const std::string& path, int before_width, int after_width, int rows);
+  ~SideBySidePicture();
+
+  // The next aligned row: a row of each side (red, green, blue), either
+  // null for a gap: `before` for a row inserted, `after` for one removed.
+  void AddRow(const uint8_t* before, const uint8_t* after);
+  // After the last row: the file is complete. Without it the file is not made.
+  void Finish();
+
+ private:
+  void Flush();
+
+  int before_width_;
+  int after_width_;
+  std::unique_ptr<ImageSink> sink_;
+  Bitmap24 band_;
+  int band_rows_ = 0;
 };
 
 }  // namespace orvantis

@@ -4,15 +4,20 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
 
+#include "base/error.h"
 #include "capture/diff_picture.h"
 #include "capture/image_reader.h"
+#include "capture/picture_excerpts.h"
 #include "capture/row_alignment.h"
 
 namespace orvantis {
@@ -202,12 +207,14 @@ class RowWindow {
   std::vector<uint8_t> rows_;
 };
 
-// Reads every row of `reader` into signatures over its first `width` columns.
-void Summarise(ImageReader& reader, RowSignatures& signatures) {
+// Reads every row of `reader` into signatures over its first `width`
+// columns, and into `thumbnail` when there is one.
+void Summarise(ImageReader& reader, RowSignatures& signatures, ThumbnailMaker* thumbnail) {
   std::vector<uint8_t> row(size_t(reader.width()) * 3);
   for (int y = 0; y < reader.height(); ++y) {
     reader.ReadRow(row.data());
     signatures.Add(row.data());
+    if (thumbnail) thumbnail->AddRow(y, row.data());
   }
 }
 
@@ -245,7 +252,8 @@ struct ChangedRows {
 };
 
 // The second pass: the aligned rows compared pixel by pixel, the regions
-// gathered and the diff picture drawn.
+// gathered, and the diff picture, the side-by-side picture and the regions'
+// crops made as the rows go by.
 class PixelPass {
  public:
   PixelPass(const std::string& before, const std::string& after, const CompareSettings& settings,
@@ -257,7 +265,11 @@ class PixelPass {
         columns_(std::min(before_.width(), after_.width())),
         threshold_squared_(settings.threshold * settings.threshold),
         margin_(std::max(kEdgeMargin, int(std::lround(settings.threshold)))),
-        changed_(size_t(after_.width()), 0) {}
+        changed_(size_t(after_.width()), 0),
+        crops_(!settings.excerpts.before_crops.empty() || !settings.excerpts.after_crops.empty()) {}
+
+  // The crops written so far, for removing them when the pass fails.
+  const std::vector<std::string>& written() const { return written_; }
 
   void Run(const std::vector<RowRun>& runs, const RowSignatures& before_rows,
            const RowSignatures& after_rows) {
@@ -268,12 +280,18 @@ class PixelPass {
         if (run.kind == RowRun::kRemoved) marks.push_back({run.after_row, run.count});
       }
       diff_ = std::make_unique<DiffPicture>(settings_.diff_path, after_.width(), after_.height(),
-                                            std::move(marks));
+                                            std::move(marks), settings_.excerpts.diff_thumbnail);
+    }
+    if (!settings_.side_by_side_path.empty()) {
+      int rows = 0;
+      for (const RowRun& run : runs) rows += run.count;
+      sides_ = std::make_unique<SideBySidePicture>(settings_.side_by_side_path, before_.width(),
+                                                   after_.width(), rows);
     }
     int quiet_rows = 0;  // aligned pairs since the last changed one
     for (const RowRun& run : runs) {
       if (run.kind == RowRun::kInserted || run.kind == RowRun::kRemoved) {
-        open_.Close(result_.regions);
+        CloseRegion();
         quiet_rows = 0;
         const bool inserted = run.kind == RowRun::kInserted;
         result_.regions.push_back({inserted ? PictureRegion::kInserted : PictureRegion::kRemoved,
@@ -281,11 +299,23 @@ class PixelPass {
                                    {0, run.after_row, after_.width(), inserted ? run.count : 0}});
         result_.changed_pixels +=
             uint64_t(inserted ? after_.width() : before_.width()) * uint64_t(run.count);
-        if (inserted && diff_) {
+        RowWindow& rows = inserted ? after_ : before_;
+        const int first = inserted ? run.after_row : run.before_row;
+        std::optional<RowCrop> crop;
+        if (crops_) crop.emplace(rows.width());
+        if ((inserted && diff_) || sides_ || crop) {
           for (int i = 0; i < run.count; ++i) {
-            after_.MoveTo(run.after_row + i);
-            diff_->AddRow(after_.Row(run.after_row + i), nullptr, true);
+            rows.MoveTo(first + i);
+            const uint8_t* row = rows.Row(first + i);
+            if (inserted && diff_) diff_->AddRow(row, nullptr, true);
+            if (sides_) sides_->AddRow(inserted ? nullptr : row, inserted ? row : nullptr);
+            if (crop) crop->Add(row);
           }
+        }
+        if (crop) {
+          const PictureRegion& region = result_.regions.back();
+          SaveCrop(true, inserted ? nullptr : &*crop, region.before);
+          SaveCrop(false, inserted ? &*crop : nullptr, region.after);
         }
         continue;
       }
@@ -298,20 +328,65 @@ class PixelPass {
         int right = -1;
         if (!(same_width && before_rows.Same(b, after_rows, a))) ComparePair(b, a, left, right);
         if (left >= 0) {
+          if (!open_.open && crops_) {
+            before_crop_.emplace(before_.width());
+            after_crop_.emplace(after_.width());
+          }
           open_.Add(b, a, left, right);
           quiet_rows = 0;
         } else if (open_.open && ++quiet_rows > kRegionGapRows) {
-          open_.Close(result_.regions);
+          CloseRegion();
+        }
+        if (open_.open && crops_) {
+          before_crop_->Add(before_.Row(b));
+          after_crop_->Add(after_.Row(a));
         }
         if (diff_) diff_->AddRow(after_.Row(a), left >= 0 ? changed_.data() : nullptr);
+        if (sides_) sides_->AddRow(before_.Row(b), after_.Row(a));
       }
     }
-    open_.Close(result_.regions);
-    // No diff picture for pictures found the same after all.
-    if (diff_ && !result_.same()) diff_->Finish();
+    CloseRegion();
+    // No diff or side-by-side picture for pictures found the same after all.
+    if (!result_.same()) {
+      if (diff_) result_.diff_excerpts = diff_->Finish();
+      if (sides_) sides_->Finish();
+    }
   }
 
  private:
+  // Closes the changed region being gathered, and writes its crops.
+  void CloseRegion() {
+    if (!open_.open) return;
+    open_.Close(result_.regions);
+    if (!crops_) return;
+    const PictureRegion& region = result_.regions.back();
+    SaveCrop(true, &*before_crop_, region.before);
+    SaveCrop(false, &*after_crop_, region.after);
+    before_crop_.reset();
+    after_crop_.reset();
+  }
+
+  // Writes the crop of the last region on one side, whose rows `crop`
+  // holds from the rectangle's top (null for a side without rows).
+  void SaveCrop(bool before, const RowCrop* crop, const PixelRect& rect) {
+    const std::string& prefix =
+        before ? settings_.excerpts.before_crops : settings_.excerpts.after_crops;
+    ExcerptSizes& sizes = before ? result_.before_excerpts : result_.after_excerpts;
+    if (prefix.empty() || crop == nullptr || rect.width <= 0 || rect.height <= 0) {
+      sizes.crops.push_back({});
+      return;
+    }
+    const std::string path = CropPath(prefix, result_.regions.size() - 1);
+    written_.push_back(path);
+    try {
+      const int rows = crop->Save(path, rect.x, rect.width, rect.height);
+      sizes.crops.push_back({rect.x, rect.y, rect.width, rows});
+    } catch (const Error&) {
+      // A crop that cannot be written is left out, not the comparison.
+      sizes.crops.push_back({});
+    }
+  }
+
   // Compares row b of BEFORE with row a of AFTER; the changed columns'
   // bounds go to left and right (-1 when none), the columns to changed_.
   void ComparePair(int b, int a, int& left, int& right) {
@@ -351,7 +426,13 @@ class PixelPass {
   int margin_;
   std::vector<uint8_t> changed_;
   std::unique_ptr<DiffPicture> diff_;
+  std::unique_ptr<SideBySidePicture> sides_;
   ChangedRows open_;
+  bool crops_;
+  // The open region's rows, from its first, while crops are made.
+  std::optional<RowCrop> before_crop_;
+  std::optional<RowCrop> after_crop_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace
@@ -366,6 +447,10 @@ const char* RegionKindName(PictureRegion::Kind kind) {
       return "removed";
   }
   return "";
+}
+
+std::string CropPath(const std::string& crops, size_t index) {
+  return crops + std::to_string(index + 1) + ".png";
 }
 
 double PixelDistance(const uint8_t* a, const uint8_t* b) {
@@ -393,17 +478,25 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
   // The two pictures are read and summarised side by side.
   RowSignatures before_rows(columns);
   RowSignatures after_rows(columns);
+  // Thumbnails are made as the rows are summarised, so an identical pair
+  // still needs one reading only.
+  std::optional<ThumbnailMaker> before_thumbnail;
+  std::optional<ThumbnailMaker> after_thumbnail;
+  if (!settings.excerpts.before_thumbnail.empty())
+    before_thumbnail.emplace(result.before_width, result.before_height);
+  if (!settings.excerpts.after_thumbnail.empty())
+    after_thumbnail.emplace(result.after_width, result.after_height);
   std::exception_ptr after_failure;
   std::thread after_thread([&] {
     try {
-      Summarise(*after_reader, after_rows);
+      Summarise(*after_reader, after_rows, after_thumbnail ? &*after_thumbnail : nullptr);
     } catch (...) {
       after_failure = std::current_exception();
     }
   });
   std::exception_ptr before_failure;
   try {
-    Summarise(*before_reader, before_rows);
+    Summarise(*before_reader, before_rows, before_thumbnail ? &*before_thumbnail : nullptr);
   } catch (...) {
     before_failure = std::current_exception();
   }
@@ -412,6 +505,18 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
   if (after_failure) std::rethrow_exception(after_failure);
   before_reader.reset();
   after_reader.reset();
+  for (const auto& [thumbnail, path, sizes] :
+       {std::tuple{&before_thumbnail, &settings.excerpts.before_thumbnail, &result.before_excerpts},
+        {&after_thumbnail, &settings.excerpts.after_thumbnail, &result.after_excerpts}}) {
+    if (!*thumbnail) continue;
+    try {
+      (*thumbnail)->Save(*path);
+      sizes->thumbnail_width = (*thumbnail)->width();
+      sizes->thumbnail_height = (*thumbnail)->height();
+    } catch (const Error&) {
+      // A thumbnail that cannot be written is left out, not the comparison.
+    }
+  }
 
   const std::vector<RowRun> runs = AlignRows(before_rows, after_rows);
   // Pictures whose rows are all the same need no second reading.
@@ -424,7 +529,21 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
         return true;
       });
   if (all_same) return result;
-  PixelPass(before, after, settings, result).Run(runs, before_rows, after_rows);
+  std::optional<PixelPass> pass;
+  try {
+    pass.emplace(before, after, settings, result);
+    pass->Run(runs, before_rows, after_rows);
+  } catch (...) {
+    // A comparison that fails leaves no excerpts of its own behind.
+    for (const std::string* path :
+         {&settings.excerpts.before_thumbnail, &settings.excerpts.after_thumbnail}) {
+      if (!path->empty()) std::remove(path->c_str());
+    }
+    if (pass) {
+      for (const std::string& path : pass->written()) std::remove(path.c_str());
+    }
+    throw;
+  }
   return result;
 }
 

@@ -41,6 +41,35 @@ const char* RegionKindName(PictureRegion::Kind kind);
 // differ by, less than any change a reader would notice.
 inline constexpr double kDefaultColourThreshold = 20.0;
 
+// The sizes of the small pictures made of one picture for a report
+// (picture_excerpts.h).
+struct ExcerptSizes {
+  int thumbnail_width = 0;
+  int thumbnail_height = 0;
+  // Per crop, the size written (0 × 0 for one left empty by the clipping).
+  std::vector<PixelRect> crops;
+};
+
+// Where the comparison writes small pictures for a report, made from the
+// rows as it reads them, so that a report costs no reading of its own: PNG
+// paths, each empty for none. One that cannot be written is left out (its
+// size stays 0 × 0); the comparison goes on.
+struct ExcerptPaths {
+  std::string before_thumbnail;
+  std::string after_thumbnail;
+  // Written with the diff picture only.
+  std::string diff_thumbnail;
+  // The crop of each region on one side: this, the region's number from 1
+  // and ".png". A side without rows in the region gets none.
+  std::string before_crops;
+  std::string after_crops;
+
+  bool any() const { return !before_thumbnail.empty() || !after_thumbnail.empty(); }
+};
+
+// The path of region `index`'s (from 0) crop with the prefix `crops`.
+std::string CropPath(const std::string& crops, size_t index);
+
 struct CompareSettings {
   double threshold = kDefaultColourThreshold;
   // Count pixels on the edges of shapes (the anti-aliased pixels around
@@ -49,6 +78,11 @@ struct CompareSettings {
   bool include_antialiasing = false;
   // Where to write the diff picture (a PNG of AFTER), or empty for none.
   std::string diff_path;
+  // Where to write BEFORE and AFTER side by side, their rows aligned (a
+  // PNG), or empty for none. Like the diff picture, written only for
+  // pictures that differ.
+  std::string side_by_side_path;
+  ExcerptPaths excerpts;
 };
 
 struct PictureComparison {
@@ -61,6 +95,11 @@ struct PictureComparison {
   uint64_t changed_pixels = 0;
   // Top to bottom.
   std::vector<PictureRegion> regions;
+  // The small pictures written when asked for (CompareSettings::excerpts):
+  // the thumbnails' sizes, and per region the crop written for each side.
+  ExcerptSizes before_excerpts = {};
+  ExcerptSizes after_excerpts = {};
+  ExcerptSizes diff_excerpts = {};
 
   bool width_changed() const { return before_width != after_width; }
   bool same() const { return regions.empty() && !width_changed(); }

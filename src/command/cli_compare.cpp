@@ -27,6 +27,7 @@ struct RawOptions {
   gboolean include_antialiasing = FALSE;
   gchar* output = nullptr;
   gchar* report = nullptr;
+  gboolean side_by_side = FALSE;
   gchar** paths = nullptr;
 
   ~RawOptions() {
@@ -50,6 +51,7 @@ GOptionContext* MakeContext(RawOptions& raw) {
        kCompareHelpAntialiasing, nullptr},
       {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCompareHelpOutput, kCompareArgFolder},
       {"report", 0, 0, G_OPTION_ARG_FILENAME, &raw.report, kCompareHelpReport, kCompareArgReport},
+      {"side-by-side", 0, 0, G_OPTION_ARG_NONE, &raw.side_by_side, kCompareHelpSideBySide, nullptr},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.paths, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -119,6 +121,10 @@ CompareOptions ParseCompareOptions(int argc, char** argv) {
   options.include_antialiasing = raw.include_antialiasing;
   if (raw.output) options.output = raw.output;
   if (raw.report) options.report = raw.report;
+  options.side_by_side = raw.side_by_side;
+  if (options.side_by_side && options.output.empty() && options.report.empty()) {
+    throw UsageError(texts::kCompareSideBySideNeedsFolder);
+  }
   return options;
 }
 
@@ -145,6 +151,10 @@ std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::
 
 std::string DiffPicturePath(const std::string& folder, const ComparePair& pair) {
   return (std::filesystem::path(folder) / (pair.name + ".diff.png")).string();
+}
+
+std::string SideBySidePath(const std::string& folder, const ComparePair& pair) {
+  return (std::filesystem::path(folder) / (pair.name + ".sides.png")).string();
 }
 
 }  // namespace orvantis

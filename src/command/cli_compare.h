@@ -20,11 +20,13 @@ struct CompareOptions {
   bool include_antialiasing = false;
   std::string output;  // the diff pictures' folder, or empty
   std::string report;  // the HTML report's file, or empty
+  bool side_by_side = false;
 };
 
 // Reads the arguments after the command word (argv[0] is the program's
 // name). Throws UsageError for an unknown option, a bad threshold, or not
-// exactly two pictures or folders.
+// exactly two pictures or folders, and for --side-by-side without a folder
+// for the diff pictures (--output or --report).
 CompareOptions ParseCompareOptions(int argc, char** argv);
 
 // The --help text of the command.
@@ -52,5 +54,8 @@ std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::
 // The diff picture's path for `pair` in `folder`: its name and ".diff.png"
 // (the extension stays, so "a.jpg" and "a.png" get diff pictures of their own).
 std::string DiffPicturePath(const std::string& folder, const ComparePair& pair);
+
+// The side-by-side picture's path for `pair` in `folder`: its name and ".sides.png".
+std::string SideBySidePath(const std::string& folder, const ComparePair& pair);
 
 }  // namespace orvantis

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/atomic_file.h"
@@ -100,6 +101,27 @@ Side WriteSide(const std::string& picture, const std::string& stem,
   return side;
 }
 
+// The small pictures a comparison made of one side, renamed to the page's
+// names; false, leaving `side` alone, when it made no thumbnail.
+bool TakeMadeSide(const std::string& thumbnail, const std::string& crops, const ExcerptSizes& sizes,
+                  size_t regions, const std::string& stem, Side& side) {
+  if (thumbnail.empty() || sizes.thumbnail_width <= 0 ||
+      std::rename(thumbnail.c_str(), (stem + ".png").c_str()) != 0) {
+    return false;
+  }
+  side.thumbnail = stem + ".png";
+  side.sizes = sizes;
+  side.sizes.crops.resize(regions);
+  for (size_t i = 0; i < regions; ++i) {
+    const PixelRect& size = side.sizes.crops[i];
+    const std::string path = stem + "-r" + std::to_string(i + 1) + ".png";
+    const bool taken = size.width > 0 && size.height > 0 && !crops.empty() &&
+                       std::rename(CropPath(crops, i).c_str(), path.c_str()) == 0;
+    side.crops.push_back(taken ? path : "");
+  }
+  return true;
+}
+
 std::string Thumbnail(const char* label, const std::string& picture, const Side& side,
                       const fs::path& base) {
   std::string html = "<figure><figcaption>" + std::string(label) + "</figcaption>";
@@ -138,9 +160,25 @@ std::string PairSection(const ReportEntry& entry, size_t number, const fs::path&
       after_rects.push_back(region.after);
     }
   }
-  const Side before = WriteSide(entry.pair.before, stem + "-before", before_rects);
-  const Side after = WriteSide(entry.pair.after, stem + "-after", after_rects);
-  const Side diff = WriteSide(entry.diff, stem + "-diff", {});
+  // The comparison's own excerpts where it made them, else read here.
+  const ExcerptPaths& made = entry.excerpts;
+  const PictureComparison* compared = entry.comparison ? &*entry.comparison : nullptr;
+  Side before;
+  if (!compared ||
+      !TakeMadeSide(made.before_thumbnail, made.before_crops, compared->before_excerpts,
+                    before_rects.size(), stem + "-before", before)) {
+    before = WriteSide(entry.pair.before, stem + "-before", before_rects);
+  }
+  Side after;
+  if (!compared || !TakeMadeSide(made.after_thumbnail, made.after_crops, compared->after_excerpts,
+                                 after_rects.size(), stem + "-after", after)) {
+    after = WriteSide(entry.pair.after, stem + "-after", after_rects);
+  }
+  Side diff;
+  if (!compared || entry.diff.empty() ||
+      !TakeMadeSide(made.diff_thumbnail, "", compared->diff_excerpts, 0, stem + "-diff", diff)) {
+    diff = WriteSide(entry.diff, stem + "-diff", {});
+  }
 
   std::string html = "<section class=\"pair " + Html(entry.status) + "\" data-status=\"" +
                      Html(entry.status) + "\" data-name=\"" + Html(entry.pair.name) + "\"><h2>" +

@@ -25,6 +25,10 @@ struct ReportEntry {
   std::optional<PictureComparison> comparison;
   std::string diff;  // the diff picture's path, or empty
   std::string error;
+  // The small pictures the comparison wrote as it read the pictures
+  // (CompareSettings::excerpts; their sizes in `comparison`): the page
+  // takes them under its own names instead of reading the pictures again.
+  ExcerptPaths excerpts = {};
 };
 
 // The folder beside `report` that holds its small pictures: the report's

@@ -54,7 +54,18 @@ bool MakeFolderFor(const std::string& file, ComparisonOutcome& outcome) {
   return false;
 }
 
-ComparisonOutcome ComparePairOf(const ComparePair& pair, const CompareOptions& options) {
+// Where the comparison of the pair numbered `index` writes the report's
+// small pictures, under names of its own until the report takes them.
+ExcerptPaths ReportExcerpts(const std::string& report, size_t index) {
+  const std::string stem =
+      (std::filesystem::path(ReportFilesFolder(report)) / ("pair" + std::to_string(index)))
+          .string();
+  return {stem + "-before.png", stem + "-after.png", stem + "-diff.png", stem + "-before-r",
+          stem + "-after-r"};
+}
+
+ComparisonOutcome ComparePairOf(const ComparePair& pair, size_t index,
+                                const CompareOptions& options) {
   CompareSettings settings;
   settings.threshold = options.threshold;
   settings.include_antialiasing = options.include_antialiasing;
@@ -65,8 +76,14 @@ ComparisonOutcome ComparePairOf(const ComparePair& pair, const CompareOptions& o
           : (std::filesystem::path(ReportFilesFolder(options.report)) / "diff").string();
   if (!diff_folder.empty() && !pair.before.empty() && !pair.after.empty()) {
     settings.diff_path = DiffPicturePath(diff_folder, pair);
+    if (options.side_by_side) settings.side_by_side_path = SideBySidePath(diff_folder, pair);
     ComparisonOutcome outcome;
     if (!MakeFolderFor(settings.diff_path, outcome)) return outcome;
+  }
+  if (!options.report.empty() && !pair.before.empty() && !pair.after.empty()) {
+    settings.excerpts = ReportExcerpts(options.report, index);
+    ComparisonOutcome outcome;
+    if (!MakeFolderFor(settings.excerpts.before_thumbnail, outcome)) return outcome;
   }
   return CompareFiles(pair.before, pair.after, settings);
 }
@@ -99,15 +116,18 @@ int RunCompareCommand(int argc, char** argv) {
 
   bool all_same = true;
   std::vector<ReportEntry> entries;
-  for (const ComparePair& pair : pairs) {
+  for (size_t index = 0; index < pairs.size(); ++index) {
+    const ComparePair& pair = pairs[index];
     const auto start = std::chrono::steady_clock::now();
-    const ComparisonOutcome outcome = ComparePairOf(pair, options);
+    const ComparisonOutcome outcome = ComparePairOf(pair, index, options);
     const int64_t milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - start)
                                      .count();
     if (outcome.status != "same") all_same = false;
     if (!options.report.empty()) {
-      entries.push_back({pair, outcome.status, outcome.comparison, outcome.diff, outcome.error});
+      entries.push_back(
+          {pair, outcome.status, outcome.comparison, outcome.diff, outcome.error,
+           outcome.comparison ? ReportExcerpts(options.report, index) : ExcerptPaths{}});
     }
     errno = 0;
     if (std::fprintf(stdout, "%s\n", ReportLine(pair, outcome, milliseconds).c_str()) < 0 ||

@@ -37,7 +37,10 @@ ComparisonOutcome CompareFiles(const std::string& before, const std::string& aft
     } else {
       outcome.comparison = ComparePictures(before, after, settings);
       outcome.status = outcome.comparison->same() ? "same" : "changed";
-      if (!outcome.comparison->same()) outcome.diff = settings.diff_path;
+      if (!outcome.comparison->same()) {
+        outcome.diff = settings.diff_path;
+        outcome.side_by_side = settings.side_by_side_path;
+      }
     }
   } catch (const Error& error) {
     outcome = {};
@@ -97,6 +100,7 @@ void AddComparisonMembers(JsonBuilder* builder, const ComparisonOutcome& outcome
   }
   json_builder_end_array(builder);
   text("diff", outcome.diff);
+  text("side_by_side", outcome.side_by_side);
   text("error", outcome.error);
 }
 

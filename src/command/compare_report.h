@@ -20,6 +20,7 @@ struct ComparisonOutcome {
   int only_width = 0;
   int only_height = 0;
   std::string diff;
+  std::string side_by_side;
   std::string error;
 };
 
@@ -32,7 +33,7 @@ ComparisonOutcome CompareFiles(const std::string& before, const std::string& aft
 // Adds to the open object of `builder` the members status, before_width,
 // before_height, after_width, after_height (null when unknown),
 // width_changed, changed_pixels, regions (each with kind and its rectangles
-// before and after), diff and error (null when there is none).
+// before and after), diff, side_by_side and error (null when there is none).
 void AddComparisonMembers(JsonBuilder* builder, const ComparisonOutcome& outcome);
 
 }  // namespace orvantis

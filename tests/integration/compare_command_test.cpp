@@ -36,6 +36,7 @@ struct Line {
   std::string status;
   std::vector<std::string> kinds;
   std::string diff;
+  std::string side_by_side;
   std::string error;
   int64_t after_height = -1;
 };
@@ -62,6 +63,7 @@ std::vector<Line> Lines(const CommandResult& result) {
     line.after = TextMember(object, "after");
     line.status = TextMember(object, "status");
     line.diff = TextMember(object, "diff");
+    line.side_by_side = TextMember(object, "side_by_side");
     line.error = TextMember(object, "error");
     JsonNode* height = json_object_get_member(object, "after_height");
     if (height && !JSON_NODE_HOLDS_NULL(height)) line.after_height = json_node_get_int(height);
@@ -97,7 +99,8 @@ TEST(CompareCommand, ReportsEveryPairOfTwoFolders) {
   const std::string whole = ReadBytes(dir.File("old/cut.png"));
   WriteBytes(dir.File("new/cut.png"), whole.substr(0, whole.size() / 2));
 
-  const CommandResult result = RunProgram({"compare", "old", "new", "-o", "diffs"}, dir.path());
+  const CommandResult result =
+      RunProgram({"compare", "old", "new", "-o", "diffs", "--side-by-side"}, dir.path());
   EXPECT_EQ(result.exit_status, 1) << result.err;
   const std::vector<Line> lines = Lines(result);
   ASSERT_EQ(lines.size(), 5u) << result.out;
@@ -112,10 +115,14 @@ TEST(CompareCommand, ReportsEveryPairOfTwoFolders) {
   EXPECT_EQ(lines[2].after, "null");
   EXPECT_EQ(lines[3].status, "same");
   EXPECT_EQ(lines[3].diff, "null");
+  EXPECT_EQ(lines[3].side_by_side, "null");
   EXPECT_EQ(lines[4].status, "changed");
   EXPECT_EQ(lines[4].kinds, std::vector<std::string>{"inserted"});
   EXPECT_EQ(lines[4].diff, "diffs/sub/moved.png.diff.png");
   EXPECT_TRUE(fs::is_regular_file(dir.File("diffs/sub/moved.png.diff.png")));
+  EXPECT_EQ(lines[4].side_by_side, "diffs/sub/moved.png.sides.png");
+  EXPECT_TRUE(fs::is_regular_file(dir.File("diffs/sub/moved.png.sides.png")));
+  EXPECT_FALSE(fs::exists(dir.File("diffs/same.png.sides.png")));
   EXPECT_FALSE(fs::exists(dir.File("diffs/same.png.diff.png")));
 
   // The same pictures alone: exit status 0.
@@ -134,6 +141,7 @@ TEST(CompareCommand, RefusesCommandLinesItCannotRun) {
       {"compare", "folder", "a.png"},
       {"compare", "a.png", "a.png", "--threshold", "300"},
       {"compare", "--no-such-option", "a.png", "a.png"},
+      {"compare", "a.png", "a.png", "--side-by-side"},  // no folder for it
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());

@@ -3,6 +3,7 @@
 // in both pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ TEST(CompareReport, OpensFromDiskAndShowsARegionInBothPictures) {
   EXPECT_EQ(result.exit_status, 1) << result.err;
   ASSERT_TRUE(fs::is_regular_file(dir.File("out/report.html"))) << result.err;
   EXPECT_TRUE(fs::is_regular_file(dir.File("out/report_files/diff/c.png.diff.png")));
+  // The small pictures the comparisons made, under the page's names only.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.File("out/report_files"))) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"0001-after-r1.png", "0001-after.png", "0001-before-r1.png",
+                                      "0001-before.png", "0001-diff.png", "0002-after.png",
+                                      "0003-after.png", "0003-before.png", "diff"}));
 
   TempDir config;
   RunningForm running(config.path());

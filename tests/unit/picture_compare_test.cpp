@@ -13,8 +13,10 @@
 
 #include "base/error.h"
 #include "base/texts.h"
+#include "capture/diff_picture.h"
 #include "capture/image_file.h"
 #include "capture/image_reader.h"
+#include "capture/picture_excerpts.h"
 #include "page_picture.h"
 #include "png_decode.h"
 #include "temp_dir.h"
@@ -246,6 +248,143 @@ TEST(ComparePictures, WritesNoDiffPictureForTheSamePictures) {
   settings.diff_path = dir.File("diff.png");
   EXPECT_TRUE(ComparePictures(dir.File("a.png"), dir.File("a.jpg"), settings).same());
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.jpg", "a.png"}));
+}
+
+// The thumbnails and region crops a report needs, made while the comparison
+// reads the pictures, are exactly what reading each picture again for them
+// gives: the same sizes and the same pixels, a changed region's crop cut to
+// its own rows and columns (not the quiet rows read after it) and to
+// kCropMaxRows, and no crop for a side without rows.
+TEST(ComparePictures, ExcerptsMadeInThePassEqualThoseReadAgain) {
+  const struct {
+    const char* name;
+    std::function<Bitmap24()> before;
+    std::function<Bitmap24()> after;
+  } cases[] = {
+      // The two blocks make one region, its columns known only at its end.
+      {"RemovedInsertedAndTwoBlocksAsOneRegion",
+       [] { return RenderPage(kWidth, WithBanner(TextLines(150), 5, -1)); },
+       [] {
+         return WithBlock(
+             WithBlock(RenderPage(kWidth, WithBanner(TextLines(150), 30, -2)), 150, 1330, 30, 10),
+             300, 1335, 30, 10);
+       }},
+      {"ChangedRegionTallerThanACrop", [] { return RenderPage(kWidth, TextLines(120)); },
+       [] { return WithBlock(RenderPage(kWidth, TextLines(120)), 10, 300, 50, 2100); }},
+      {"Identical", [] { return RenderPage(kWidth, TextLines(40)); },
+       [] { return RenderPage(kWidth, TextLines(40)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SaveImage(c.before(), dir.File("before.png"), ImageFormat::kPng);
+    SaveImage(c.after(), dir.File("after.png"), ImageFormat::kPng);
+    CompareSettings settings;
+    settings.diff_path = dir.File("diff.png");
+    settings.excerpts = {dir.File("b.png"), dir.File("a.png"), dir.File("d.png"), dir.File("b-r"),
+                         dir.File("a-r")};
+    const PictureComparison result =
+        ComparePictures(dir.File("before.png"), dir.File("after.png"), settings);
+
+    const auto same_pixels = [](const std::string& made, const std::string& again) {
+      const auto m = DecodePngBytes(ReadBytes(made));
+      const auto a = DecodePngBytes(ReadBytes(again));
+      ASSERT_TRUE(m.ok) << made;
+      ASSERT_TRUE(a.ok) << again;
+      EXPECT_EQ(m.width, a.width) << made;
+      EXPECT_EQ(m.height, a.height) << made;
+      EXPECT_TRUE(m.rgb == a.rgb) << made;
+    };
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(before ? "before" : "after");
+      const ExcerptSizes& made = before ? result.before_excerpts : result.after_excerpts;
+      std::vector<ExcerptCrop> crops;
+      for (size_t i = 0; i < result.regions.size(); ++i) {
+        const PictureRegion& region = result.regions[i];
+        crops.push_back({before ? region.before : region.after,
+                         dir.File("again-r" + std::to_string(i + 1) + ".png")});
+      }
+      const ExcerptSizes again = WritePictureExcerpts(dir.File(before ? "before.png" : "after.png"),
+                                                      dir.File("again.png"), crops);
+      EXPECT_EQ(made.thumbnail_width, again.thumbnail_width);
+      EXPECT_EQ(made.thumbnail_height, again.thumbnail_height);
+      same_pixels(dir.File(before ? "b.png" : "a.png"), dir.File("again.png"));
+      ASSERT_EQ(made.crops.size(), result.regions.size());
+      for (size_t i = 0; i < crops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(made.crops[i], again.crops[i]);
+        const std::string made_crop = CropPath(dir.File(before ? "b-r" : "a-r"), i);
+        EXPECT_EQ(std::filesystem::exists(made_crop), std::filesystem::exists(crops[i].path));
+        if (std::filesystem::exists(crops[i].path)) same_pixels(made_crop, crops[i].path);
+        std::filesystem::remove(crops[i].path);
+      }
+    }
+    if (result.same()) {
+      EXPECT_EQ(result.diff_excerpts.thumbnail_width, 0);
+      EXPECT_FALSE(std::filesystem::exists(dir.File("d.png")));
+    } else {
+      const ExcerptSizes again =
+          WritePictureExcerpts(settings.diff_path, dir.File("again.png"), {});
+      EXPECT_EQ(result.diff_excerpts.thumbnail_height, again.thumbnail_height);
+      same_pixels(dir.File("d.png"), dir.File("again.png"));
+    }
+  }
+}
+
+// BEFORE and AFTER side by side, level where they show the same rows: a
+// band removed from BEFORE faces a pale red gap, a band inserted in AFTER a
+// pale green one, and the rows below both are each side's own rows again.
+TEST(ComparePictures, SideBySideKeepsAlignedRowsLevel) {
+  TempDir dir;
+  // BEFORE: banner 1 at line 5. AFTER: without it, banner 2 at line 30.
+  const Bitmap24 before = RenderPage(kWidth, WithBanner(TextLines(60), 5, -1));
+  const Bitmap24 after = RenderPage(kWidth, WithBanner(TextLines(60), 30, -2));
+  SaveImage(before, dir.File("before.png"), ImageFormat::kPng);
+  SaveImage(after, dir.File("after.png"), ImageFormat::kPng);
+  CompareSettings settings;
+  settings.side_by_side_path = dir.File("sides.png");
+  ComparePictures(dir.File("before.png"), dir.File("after.png"), settings);
+
+  const auto sides = DecodePngBytes(ReadBytes(settings.side_by_side_path));
+  ASSERT_TRUE(sides.ok);
+  const int right = kWidth + SideBySidePicture::kGutter;
+  ASSERT_EQ(sides.width, right + kWidth);
+  ASSERT_EQ(sides.height, 60 * 24 + 2 * kBannerHeight);
+  const auto got = [&](int x, int y) {
+    const uint8_t* at = &sides.rgb[(size_t(y) * size_t(sides.width) + size_t(x)) * 3];
+    return std::vector<int>{at[0], at[1], at[2]};
+  };
+  const auto of = [](const Bitmap24& picture, int x, int y) {
+    const uint8_t* at = picture.row(y) + 3 * x;
+    return std::vector<int>{at[2], at[1], at[0]};
+  };
+  const auto colour = [](const uint8_t* rgb) { return std::vector<int>{rgb[0], rgb[1], rgb[2]}; };
+  const int removed = 5 * 24;                    // BEFORE's banner, from this row on
+  const int inserted = 30 * 24 + kBannerHeight;  // AFTER's banner, below it in the picture
+  const struct {
+    int y;           // in the side-by-side picture
+    int before_row;  // -1: a gap
+    int after_row;
+  } rows[] = {
+      {10, 10, 10},
+      {removed + 7, removed + 7, -1},
+      {removed + kBannerHeight - 1, removed + kBannerHeight - 1, -1},
+      {removed + kBannerHeight + 3, removed + kBannerHeight + 3, removed + 3},
+      {inserted + 5, -1, 30 * 24 + 5},
+      {inserted + kBannerHeight + 2, 30 * 24 + kBannerHeight + 2, 30 * 24 + kBannerHeight + 2},
+      {sides.height - 1, before.height() - 1, after.height() - 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.y);
+    for (int x : {0, 13, kWidth / 2, kWidth - 1}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(got(x, row.y), row.before_row < 0 ? colour(SideBySidePicture::kInsertedGapRgb)
+                                                  : of(before, x, row.before_row));
+      EXPECT_EQ(got(right + x, row.y), row.after_row < 0 ? colour(SideBySidePicture::kRemovedGapRgb)
+                                                         : of(after, x, row.after_row));
+    }
+    EXPECT_EQ(got(kWidth + 1, row.y), colour(SideBySidePicture::kGutterRgb));
+  }
 }
 
 // Files that are no picture, or only part of one, are refused with the
