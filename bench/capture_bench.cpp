@@ -94,6 +94,12 @@ class CountingEngine final : public orvantis::ForwardingEngine {
     scroll_ms += MsSince(start);
     return reached;
   }
+  ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override {
+    const Clock::time_point start = Clock::now();
+    const ScrollPosition reached = inner_.CheckThenScrollTo(left, top, page_changed);
+    scroll_ms += MsSince(start);
+    return reached;
+  }
   std::unique_ptr<orvantis::DrawnView> DrawVisible() override {
     ++tiles;
     const Clock::time_point start = Clock::now();

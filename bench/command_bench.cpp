@@ -99,6 +99,7 @@ void Run(const std::string& binary, const char* name, const std::vector<std::str
   }
   const Totals totals = ran && out ? SumReports(out) : Totals{};
   g_free(out);
+  if (!ran) std::printf("%-30s could not start %s\n", name, binary.c_str());
   std::printf(
       "%-30s %3d pictures  start to end %7.0f ms  captures %7ld ms  start-up and end %6.0f ms"
       "  (%.0f ms a picture)  load %s -> %s\n",
@@ -120,7 +121,13 @@ void Run(const std::string& binary, const char* name, const std::vector<std::str
 
 int main(int argc, char** argv) {
   std::vector<std::string> binaries;
-  for (int i = 1; i < argc; ++i) binaries.push_back(argv[i]);
+  // Runs start in a folder of their own: a binary named relative to here
+  // would not be found there.
+  for (int i = 1; i < argc; ++i) {
+    gchar* absolute = g_canonicalize_filename(argv[i], nullptr);
+    binaries.push_back(absolute);
+    g_free(absolute);
+  }
   if (binaries.empty()) binaries.push_back(ORVANTIS_BINARY_PATH);
   std::printf("%s\n", orvantis::bench::MachineLine().c_str());
   for (size_t i = 0; i < binaries.size(); ++i) {

@@ -127,6 +127,12 @@ class CaptureEngine {
   // Whether the watched page has changed its document or its size, or
   // started loading an image, since WatchStillPage (true when none is watched).
   virtual bool PageChanged() { return true; }
+  // PageChanged, then ScrollTo: a watched page is checked after each tile
+  // on the way to the next one, in one request where the engine can.
+  virtual ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) {
+    page_changed = PageChanged();
+    return ScrollTo(left, top);
+  }
   // Undoes PrepareForCapture and UnrollScrollArea and ends a watch; harmless
   // when nothing was done. Leaves the scroll position as it is.
   virtual void RestoreAfterCapture() {}

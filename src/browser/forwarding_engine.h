@@ -28,6 +28,9 @@ class ForwardingEngine : public CaptureEngine {
   void PrepareForCapture(ScrollHandlers handlers) override { inner_.PrepareForCapture(handlers); }
   bool WatchStillPage() override { return inner_.WatchStillPage(); }
   bool PageChanged() override { return inner_.PageChanged(); }
+  ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override {
+    return inner_.CheckThenScrollTo(left, top, page_changed);
+  }
   void RestoreAfterCapture() override { inner_.RestoreAfterCapture(); }
   void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }
 

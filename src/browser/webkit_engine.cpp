@@ -367,6 +367,16 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
 }
 
+ScrollPosition WebKitEngine::CheckThenScrollTo(int left, int top, bool& page_changed) {
+  ThrowIfPageChanged();
+  g_autoptr(JSCValue) value =
+      CallCapture("checkThenScrollTo", IntegerArguments({left, top}), reply_timeout_ms_);
+  JSCValue* reached = CheckedObject(value, "checkThenScrollTo");
+  g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
+  page_changed = CheckedBoolean(changed, "checkThenScrollTo");
+  return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+}
+
 void WebKitEngine::HideElements(const std::vector<std::string>& selectors) {
   g_autoptr(JsonArray) list = json_array_new();
   for (const std::string& selector : selectors)

@@ -54,6 +54,7 @@ class WebKitEngine final : public Engine {
   void PrepareForCapture(ScrollHandlers handlers) override;
   bool WatchStillPage() override;
   bool PageChanged() override;
+  ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override;
   void RestoreAfterCapture() override;
 
   // Sets how the browser names itself to pages; empty restores the default.

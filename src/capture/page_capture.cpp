@@ -46,17 +46,18 @@ void CheckMetrics(const PageMetrics& m) {
   }
 }
 
-// Draws one row of tiles, left to right, from `start`. Every position used
-// is the one the engine reports, so clamping at the page end is harmless; a
-// step that does not move means the page end was reached early.
-template <typename Draw>
-void DrawRowOfTiles(CaptureEngine& engine, const CaptureGrid& grid, const ScrollPosition& start,
+// Draws one row of tiles, left to right, from `start`, moving on with
+// `scroll_to(left, top)`. Every position used is the one the engine reports,
+// so clamping at the page end is harmless; a step that does not move means
+// the page end was reached early.
+template <typename ScrollTo, typename Draw>
+void DrawRowOfTiles(ScrollTo&& scroll_to, const CaptureGrid& grid, const ScrollPosition& start,
                     Draw&& draw) {
   ScrollPosition cell = start;
   for (int64_t columns = 1;; ++columns) {
     draw(cell);
     if (cell.left >= grid.max_left || columns >= grid.column_limit) return;
-    const ScrollPosition next = engine.ScrollTo(Advance(cell.left, grid.step_x), start.top);
+    const ScrollPosition next = scroll_to(Advance(cell.left, grid.step_x), start.top);
     if (next.left <= cell.left) return;
     cell = next;
   }
@@ -67,7 +68,8 @@ struct WatchedPageChanged {};
 
 // Draws the grid of tiles into `sink`; the caller holds the session. With
 // `watched`, throws WatchedPageChanged as soon as the page is seen to have
-// changed itself (after each tile, and a frame after the last). Returns the
+// changed itself (after each tile, checked with the scroll to the next one,
+// and a frame after the last). Returns the
 // picture's size and the tiles drawn; adds the time of the drawing and of
 // the finishing to `timings`, also when it throws.
 CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const CaptureControl& control,
@@ -100,11 +102,17 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
 
   const int64_t planned = grid.PlannedTiles();
   int64_t done = 0;
+  const auto scroll_to = [&](int left, int top) {
+    if (!watched) return engine.ScrollTo(left, top);
+    bool changed = false;
+    const ScrollPosition reached = engine.CheckThenScrollTo(left, top, changed);
+    if (changed) throw WatchedPageChanged();
+    return reached;
+  };
   const auto draw = [&](const ScrollPosition& at) {
     if (control.check_stop) control.check_stop();
     writer.ThrowIfFailed();
     tiles.Put(engine.DrawVisible(), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
-    if (watched && engine.PageChanged()) throw WatchedPageChanged();
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
   };
@@ -113,9 +121,9 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     // A row of tiles starts here; it is the last one when it reaches the end.
     const bool last_row = row.top >= grid.max_top || rows >= grid.row_limit;
     tiles.StartRowAt(DevicePixels(row.top, scale));
-    DrawRowOfTiles(engine, grid, row, draw);
+    DrawRowOfTiles(scroll_to, grid, row, draw);
     if (last_row) break;
-    const ScrollPosition next = engine.ScrollTo(0, Advance(row.top, grid.step_y));
+    const ScrollPosition next = scroll_to(0, Advance(row.top, grid.step_y));
     if (next.top <= row.top) break;
     row = next;
   }

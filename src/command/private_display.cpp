@@ -78,9 +78,9 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
     g_subprocess_launcher_set_child_setup(launcher, ServerChildSetup, nullptr, nullptr);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(kDisplayFd);
-    server_ =
-        g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", fd.c_str(), "-screen",
-                                    "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
+    server_ = g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", fd.c_str(),
+                                          "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                                          "-noreset", "-extension", "GLX", nullptr);
   }
   if (!server_) {
     close(pipe_ends[0]);

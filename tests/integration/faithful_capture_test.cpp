@@ -252,6 +252,16 @@ std::vector<PageCase> Pages() {
                 " background: " +
                     Hex(kTopBar) + "; } #head.small { height: 50px; } body { padding-top: 120px; }",
                 "<div id=\"head\" class=\"bar\">Banner</div>" + Cells(0, 6000) + kShrinkScript)},
+      // Restyled with a transition once scrolled: a page that animates
+      // nothing at its top, until the capture's scrolling starts one.
+      {"HeaderShrinksWithATransition", 1024,
+       Document("#head { position: fixed; top: 0; left: 0; right: 0; height: 120px;"
+                " background: " +
+                    Hex(kTopBar) +
+                    "; transition: height 2s, background-color 2s; }"
+                    " #head.small { height: 50px; background-color: #c00; }"
+                    " body { padding-top: 120px; }",
+                "<div id=\"head\" class=\"bar\">Banner</div>" + Cells(0, 6000) + kShrinkScript)},
       {"FirstSectionOneViewHigh", 1024,
        Document("section { height: 100vh; background: " + Hex(kSticky) + "; }",
                 "<section class=\"bar\">Hero</section>" + Cells(0, 5000))},
@@ -405,6 +415,10 @@ TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
     }
     RunFor(100);
     EXPECT_EQ(engine().PageChanged(), c.changed);
+    // The same answer with the scroll that goes on to the next tile.
+    bool changed = !c.changed;
+    EXPECT_EQ(engine().CheckThenScrollTo(0, 0, changed), (ScrollPosition{0, 0}));
+    EXPECT_EQ(changed, c.changed);
     engine().RestoreAfterCapture();
     EXPECT_TRUE(engine().PageChanged());  // the watch has ended
   }

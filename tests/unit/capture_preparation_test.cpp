@@ -268,6 +268,19 @@ TEST(CaptureSession, PreparesBeforeTheFirstTileAndRestoresAfterTheLast) {
   }
 }
 
+// A watched page that changes itself is left at the next tile, not drawn
+// to its end first.
+TEST(CaptureSession, AWatchedPageThatChangesIsLeftAtTheNextTile) {
+  Options changing = Page(1000, 5000, 1000, 800);  // 7 tiles
+  changing.still = true;
+  changing.changes_from_draw = 2;
+  FakeEngine engine(changing);
+  CapturePage(engine);
+  const std::vector<std::string>& calls = engine.calls();
+  const auto first_restore = std::find(calls.begin(), calls.end(), "restore");
+  EXPECT_EQ(std::count(calls.begin(), first_restore, "draw"), 2);
+}
+
 TEST(CaptureSession, AStopDuringTheSettlePassStillRestoresThePage) {
   FakeEngine engine(Page(1000, 9000, 1000, 800));
   CaptureControl control;

@@ -231,6 +231,14 @@
     return [at, length];
   };
 
+  // Whether a text field or editable element has the focus, so a caret may
+  // be drawn, looking into the open shadow trees it is in.
+  const editing = () => {
+    let el = document.activeElement;
+    while (el && el.shadowRoot && el.shadowRoot.activeElement) el = el.shadowRoot.activeElement;
+    return !!el && (el.isContentEditable || /^(input|textarea)$/i.test(el.localName));
+  };
+
   const functions = {
     // Resolves once the page has drawn a frame (and run the tasks that frame
     // queued, such as intersection observers), or after half a second.
@@ -343,9 +351,19 @@
         st.block = (event) => event.stopImmediatePropagation();
         window.addEventListener('scroll', st.block, true);
       }
+      // The rule that freezes animations, transitions and the caret restyles
+      // every element: a tenth of a second on a page of a few thousand. A
+      // watched page (live handlers) that animates nothing and shows no
+      // caret is drawn without it, as whatever it starts changes its
+      // document, and the watch then has it drawn again, held and frozen.
+      const freeze = hold || !document.getAnimations || document.getAnimations().length > 0 ||
+          editing();
       st.sheet = document.createElement('style');
-      st.sheet.textContent = '*, *::before, *::after { animation-play-state: paused !important;' +
-          ' transition: none !important; caret-color: transparent !important; }' +
+      st.sheet.textContent = (freeze ? '*, *::before, *::after {' +
+                                     ' animation-play-state: paused !important;' +
+                                     ' transition: none !important;' +
+                                     ' caret-color: transparent !important; }' :
+                                       '') +
           ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }' +
           hiddenScrollBars();
       document.documentElement.appendChild(st.sheet);
@@ -487,6 +505,12 @@
       const s = scroller();
       window.scrollTo({left: left, top: top, behavior: 'instant'});
       return {left: Math.round(s.scrollLeft), top: Math.round(s.scrollTop)};
+    },
+
+    // checkWatchedPage, then scrollTo, as one call: {changed, left, top}.
+    checkThenScrollTo(left, top) {
+      const changed = functions.checkWatchedPage();
+      return Object.assign({changed: changed}, functions.scrollTo(left, top));
     },
 
     hasHtmlDocument() {
