@@ -107,6 +107,14 @@ class CountingEngine final : public orvantis::ForwardingEngine {
     draw_ms += MsSince(start);
     return view;
   }
+  // A draw and the scroll after it overlap: counted as drawing.
+  orvantis::DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override {
+    ++tiles;
+    const Clock::time_point start = Clock::now();
+    orvantis::DrawnThenScrolled done = inner_.DrawThenScrollTo(left, top, check);
+    draw_ms += MsSince(start);
+    return done;
+  }
   int tiles = 0;
   double scroll_ms = 0;
   double draw_ms = 0;

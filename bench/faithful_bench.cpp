@@ -44,6 +44,10 @@ class PhaseEngine final : public orvantis::ForwardingEngine {
     if (tiles++ == 0) first_tile = Clock::now();
     return inner_.DrawVisible();
   }
+  orvantis::DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override {
+    if (tiles++ == 0) first_tile = Clock::now();
+    return inner_.DrawThenScrollTo(left, top, check);
+  }
   void RestoreAfterCapture() override {
     restore_start = Clock::now();
     inner_.RestoreAfterCapture();

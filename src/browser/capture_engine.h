@@ -65,6 +65,13 @@ struct ScrollArea {
   int client_height = 0;     // the part it shows
 };
 
+// A view drawn, and where the scroll after it got to.
+struct DrawnThenScrolled {
+  std::unique_ptr<DrawnView> view;
+  ScrollPosition reached;
+  bool page_changed = false;  // what the check before the scroll said, if asked
+};
+
 // Whether the page's own scroll handlers run while a capture draws it.
 enum class ScrollHandlers {
   kHeld,  // they never see the capture's scrolling: the page stays as at its top
@@ -132,6 +139,15 @@ class CaptureEngine {
   virtual ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) {
     page_changed = PageChanged();
     return ScrollTo(left, top);
+  }
+  // DrawVisible, then ScrollTo (CheckThenScrollTo when `check`). Where the
+  // engine can, the scroll is asked for before the view has come back: the
+  // page draws the view where it is, then scrolls while the view travels.
+  virtual DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) {
+    DrawnThenScrolled done;
+    done.view = DrawVisible();
+    done.reached = check ? CheckThenScrollTo(left, top, done.page_changed) : ScrollTo(left, top);
+    return done;
   }
   // Undoes PrepareForCapture and UnrollScrollArea and ends a watch; harmless
   // when nothing was done. Leaves the scroll position as it is.

@@ -10,7 +10,8 @@ namespace orvantis {
 // A capture engine that passes every call to the one underneath, for
 // wrappers that change or watch a few calls of a capture and override only
 // those. Every call of the interface is passed on here, so a wrapper never
-// drops one that is added later.
+// drops one that is added later; one that watches the drawing overrides
+// DrawThenScrollTo as well as DrawVisible.
 class ForwardingEngine : public CaptureEngine {
  public:
   explicit ForwardingEngine(CaptureEngine& inner) : inner_(inner) {}
@@ -30,6 +31,9 @@ class ForwardingEngine : public CaptureEngine {
   bool PageChanged() override { return inner_.PageChanged(); }
   ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override {
     return inner_.CheckThenScrollTo(left, top, page_changed);
+  }
+  DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override {
+    return inner_.DrawThenScrollTo(left, top, check);
   }
   void RestoreAfterCapture() override { inner_.RestoreAfterCapture(); }
   void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }

@@ -304,16 +304,18 @@ bool WebKitEngine::EvaluateTruth(const std::string& expression) {
   return jsc_value_to_boolean(value);
 }
 
-JSCValue* WebKitEngine::CallCaptureOnce(const char* name, const std::string& arguments,
-                                        int timeout_ms) {
+void WebKitEngine::StartCallCapture(const char* name, const std::string& arguments,
+                                    PendingReply& reply) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "name", "s", name);
   g_variant_dict_insert(&dict, "args", "s", arguments.c_str());
-  PendingReply reply;
   webkit_web_view_call_async_javascript_function(
       view_, page_scripts::kCall, sizeof page_scripts::kCall - 1, g_variant_dict_end(&dict),
       kCaptureWorld, nullptr, reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
+}
+
+JSCValue* WebKitEngine::AwaitCallCapture(PendingReply& reply, int timeout_ms) {
   GAsyncResult* result = AwaitReply(reply, timeout_ms);
   g_autoptr(GError) error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view_, result, &error);
@@ -321,20 +323,29 @@ JSCValue* WebKitEngine::CallCaptureOnce(const char* name, const std::string& arg
   return value;
 }
 
-JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& arguments,
-                                    int timeout_ms) {
-  g_autoptr(JSCValue) reply = CallCaptureOnce(name, arguments, timeout_ms);
-  if (jsc_value_is_null(reply)) {
+JSCValue* WebKitEngine::FinishCallCapture(const char* name, const std::string& arguments,
+                                          PendingReply& reply, int timeout_ms) {
+  g_autoptr(JSCValue) value = AwaitCallCapture(reply, timeout_ms);
+  if (jsc_value_is_null(value)) {
     // A new document starts with an empty world: the module goes in once
     // per document, not with every call.
     g_autoptr(GError) error = nullptr;
     g_autoptr(JSCValue) done = Evaluate(page_scripts::kCapture, sizeof page_scripts::kCapture - 1,
                                         kCaptureWorld, kCaptureModuleAddress, &error);
     if (!done) ThrowFailure(texts::kScriptFailed, error);
-    g_clear_object(&reply);
-    reply = CallCaptureOnce(name, arguments, timeout_ms);
+    g_clear_object(&value);
+    PendingReply again;
+    StartCallCapture(name, arguments, again);
+    value = AwaitCallCapture(again, timeout_ms);
   }
-  return jsc_value_object_get_property(CheckedObject(reply, name), "value");
+  return jsc_value_object_get_property(CheckedObject(value, name), "value");
+}
+
+JSCValue* WebKitEngine::CallCapture(const char* name, const std::string& arguments,
+                                    int timeout_ms) {
+  PendingReply reply;
+  StartCallCapture(name, arguments, reply);
+  return FinishCallCapture(name, arguments, reply, timeout_ms);
 }
 
 void WebKitEngine::RunCapture(const char* name, const std::string& arguments) {
@@ -375,6 +386,31 @@ ScrollPosition WebKitEngine::CheckThenScrollTo(int left, int top, bool& page_cha
   g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
   page_changed = CheckedBoolean(changed, "checkThenScrollTo");
   return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+}
+
+DrawnThenScrolled WebKitEngine::DrawThenScrollTo(int left, int top, bool check) {
+  ThrowIfPageChanged();
+  PendingReply drawing;
+  StartSnapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE, drawing);
+  // Asked for at once: the web process takes requests in the order sent,
+  // so it draws this view before it scrolls, and scrolls while the view
+  // travels back.
+  const char* name = check ? "checkThenScrollTo" : "scrollTo";
+  const std::string arguments = IntegerArguments({left, top});
+  PendingReply scrolling;
+  StartCallCapture(name, arguments, scrolling);
+  DrawnThenScrolled done;
+  done.view = std::make_unique<SnapshotView>(FinishSnapshot(drawing));
+  // A view drawn while the other page came in must not be used.
+  ThrowIfPageChanged();
+  g_autoptr(JSCValue) value = FinishCallCapture(name, arguments, scrolling, reply_timeout_ms_);
+  JSCValue* reached = CheckedObject(value, name);
+  done.reached = ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+  if (check) {
+    g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
+    done.page_changed = CheckedBoolean(changed, name);
+  }
+  return done;
 }
 
 void WebKitEngine::HideElements(const std::vector<std::string>& selectors) {
@@ -438,8 +474,16 @@ int WebKitEngine::DeviceScale() { return gtk_widget_get_scale_factor(GTK_WIDGET(
 
 cairo_surface_t* WebKitEngine::Snapshot(int region) {
   PendingReply reply;
+  StartSnapshot(region, reply);
+  return FinishSnapshot(reply);
+}
+
+void WebKitEngine::StartSnapshot(int region, PendingReply& reply) {
   webkit_web_view_get_snapshot(view_, WebKitSnapshotRegion(region), WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                reply.cancellable(), &PendingReply::OnReady, reply.callback_data());
+}
+
+cairo_surface_t* WebKitEngine::FinishSnapshot(PendingReply& reply) {
   GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
   g_autoptr(GError) error = nullptr;
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(

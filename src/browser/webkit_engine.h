@@ -55,6 +55,7 @@ class WebKitEngine final : public Engine {
   bool WatchStillPage() override;
   bool PageChanged() override;
   ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override;
+  DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override;
   void RestoreAfterCapture() override;
 
   // Sets how the browser names itself to pages; empty restores the default.
@@ -113,12 +114,19 @@ class WebKitEngine final : public Engine {
   JSCValue* CallCapture(const char* name, const std::string& arguments, int timeout_ms);
   // The same for a function that returns nothing.
   void RunCapture(const char* name, const std::string& arguments);
-  // One call; null when the document has no capture module.
-  JSCValue* CallCaptureOnce(const char* name, const std::string& arguments, int timeout_ms);
+  // CallCapture in two halves, so that other requests can be sent between
+  // them: the request, and the wait for its result.
+  void StartCallCapture(const char* name, const std::string& arguments, PendingReply& reply);
+  JSCValue* FinishCallCapture(const char* name, const std::string& arguments, PendingReply& reply,
+                              int timeout_ms);
+  // The reply of one call; null when the document has no capture module.
+  JSCValue* AwaitCallCapture(PendingReply& reply, int timeout_ms);
   void RaiseCommandStates();
   // A new snapshot of `region`, checked to be an image surface; the caller
-  // destroys it.
+  // destroys it. Also in two halves: the request, and the wait for it.
   cairo_surface_t* Snapshot(int region);
+  void StartSnapshot(int region, PendingReply& reply);
+  cairo_surface_t* FinishSnapshot(PendingReply& reply);
   bool WebProcessGone() const { return web_process_gone_; }
   // Waits for `reply`; during a capture, a page change ends the wait with
   // the page-changed error.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,19 +47,26 @@ void CheckMetrics(const PageMetrics& m) {
   }
 }
 
-// Draws one row of tiles, left to right, from `start`, moving on with
-// `scroll_to(left, top)`. Every position used is the one the engine reports,
-// so clamping at the page end is harmless; a step that does not move means
-// the page end was reached early.
-template <typename ScrollTo, typename Draw>
-void DrawRowOfTiles(ScrollTo&& scroll_to, const CaptureGrid& grid, const ScrollPosition& start,
-                    Draw&& draw) {
+// Draws one row of tiles, left to right, from `start`. `draw(at, then)`
+// draws the view at `at` and, when `then` is given, goes on there and
+// returns where it got to. The row's last tile goes on to `next_row` (where
+// the next row starts, if any), and the position reached is returned. Every
+// position used is the one the engine reports, so clamping at the page end
+// is harmless; a step right that does not move ends the row early, and the
+// next row is then reached with `scroll_to`.
+template <typename Draw, typename ScrollTo>
+std::optional<ScrollPosition> DrawRowOfTiles(Draw&& draw, ScrollTo&& scroll_to,
+                                             const CaptureGrid& grid, const ScrollPosition& start,
+                                             const std::optional<ScrollPosition>& next_row) {
   ScrollPosition cell = start;
   for (int64_t columns = 1;; ++columns) {
-    draw(cell);
-    if (cell.left >= grid.max_left || columns >= grid.column_limit) return;
-    const ScrollPosition next = scroll_to(Advance(cell.left, grid.step_x), start.top);
-    if (next.left <= cell.left) return;
+    if (cell.left >= grid.max_left || columns >= grid.column_limit) return draw(cell, next_row);
+    const ScrollPosition next =
+        *draw(cell, ScrollPosition{Advance(cell.left, grid.step_x), start.top});
+    if (next.left <= cell.left) {
+      if (!next_row) return std::nullopt;
+      return scroll_to(next_row->left, next_row->top);
+    }
     cell = next;
   }
 }
@@ -109,23 +117,33 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     if (changed) throw WatchedPageChanged();
     return reached;
   };
-  const auto draw = [&](const ScrollPosition& at) {
+  // Draws the view at `at`, then goes on to `then`, if given: the engine
+  // may scroll while the view travels back.
+  const auto draw = [&](const ScrollPosition& at, const std::optional<ScrollPosition>& then) {
     if (control.check_stop) control.check_stop();
     writer.ThrowIfFailed();
-    tiles.Put(engine.DrawVisible(), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
+    DrawnThenScrolled drawn;
+    if (then) {
+      drawn = engine.DrawThenScrollTo(then->left, then->top, watched);
+    } else {
+      drawn.view = engine.DrawVisible();
+    }
+    tiles.Put(std::move(drawn.view), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
+    if (drawn.page_changed) throw WatchedPageChanged();
+    return then ? std::optional<ScrollPosition>(drawn.reached) : std::nullopt;
   };
 
   for (int64_t rows = 1;; ++rows) {
     // A row of tiles starts here; it is the last one when it reaches the end.
     const bool last_row = row.top >= grid.max_top || rows >= grid.row_limit;
     tiles.StartRowAt(DevicePixels(row.top, scale));
-    DrawRowOfTiles(scroll_to, grid, row, draw);
-    if (last_row) break;
-    const ScrollPosition next = scroll_to(0, Advance(row.top, grid.step_y));
-    if (next.top <= row.top) break;
-    row = next;
+    std::optional<ScrollPosition> next_row;
+    if (!last_row) next_row = ScrollPosition{0, Advance(row.top, grid.step_y)};
+    const std::optional<ScrollPosition> next = DrawRowOfTiles(draw, scroll_to, grid, row, next_row);
+    if (!next || next->top <= row.top) break;
+    row = *next;
   }
   // The grid is done; what the page does about the last position shows
   // after a frame.

@@ -424,6 +424,24 @@ TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
   }
 }
 
+// The scroll after a view is asked for before the view has come back: the
+// view is still the one where the page was.
+TEST_F(FaithfulCapture, DrawThenScrollToDrawsWhereThePageWas) {
+  SetWidth(1024);
+  Show(Document("", Cells(0, 6000)));
+  engine().ScrollTo(0, 1000);
+  const Bitmap24 there = engine().DrawVisibleTile();
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "with the check" : "without");
+    engine().ScrollTo(0, 1000);
+    DrawnThenScrolled drawn = engine().DrawThenScrollTo(0, 3000, check);
+    EXPECT_EQ(drawn.reached, (ScrollPosition{0, 3000}));
+    EXPECT_EQ(drawn.page_changed, check);  // nothing is watched: a check says changed
+    EXPECT_TRUE(SamePicture(drawn.view->TakeTile(), there));
+    EXPECT_EQ(Number("scrollY"), 3000);
+  }
+}
+
 // Lazy images from a server that answers each after 300 ms: loaded natively
 // (loading="lazy") and by a script when they come into view. Every one
 // must be in the picture, capture after capture; also on a page with only

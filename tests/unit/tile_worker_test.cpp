@@ -55,14 +55,11 @@ class TrackingEngine final : public ForwardingEngine {
   TrackingEngine(CaptureEngine& inner, int draws, int fail_at)
       : ForwardingEngine(inner), draws_(draws), fail_at_(fail_at) {}
 
-  std::unique_ptr<DrawnView> DrawVisible() override {
-    auto view = std::make_unique<TrackedView>(*this, inner_.DrawVisible());
-    std::lock_guard<std::mutex> lock(mutex_);
-    alive_ = alive_ + 1;
-    most_alive = std::max(most_alive, alive_);
-    ++drawn_;
-    changed_.notify_all();
-    return view;
+  std::unique_ptr<DrawnView> DrawVisible() override { return Track(inner_.DrawVisible()); }
+  DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override {
+    DrawnThenScrolled done = inner_.DrawThenScrollTo(left, top, check);
+    done.view = Track(std::move(done.view));
+    return done;
   }
 
   int most_alive = 0;
@@ -71,6 +68,16 @@ class TrackingEngine final : public ForwardingEngine {
   int released_elsewhere = 0;
 
  private:
+  std::unique_ptr<DrawnView> Track(std::unique_ptr<DrawnView> drawn) {
+    auto view = std::make_unique<TrackedView>(*this, std::move(drawn));
+    std::lock_guard<std::mutex> lock(mutex_);
+    alive_ = alive_ + 1;
+    most_alive = std::max(most_alive, alive_);
+    ++drawn_;
+    changed_.notify_all();
+    return view;
+  }
+
   class TrackedView final : public DrawnView {
    public:
     TrackedView(TrackingEngine& owner, std::unique_ptr<DrawnView> inner)
