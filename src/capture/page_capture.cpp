@@ -77,9 +77,9 @@ struct WatchedPageChanged {};
 // Draws the grid of tiles into `sink`; the caller holds the session. With
 // `watched`, throws WatchedPageChanged as soon as the page is seen to have
 // changed itself (after each tile, checked with the scroll to the next one,
-// and a frame after the last). Returns the
-// picture's size and the tiles drawn; adds the time of the drawing and of
-// the finishing to `timings`, also when it throws.
+// and a frame after the last). Returns the picture's size and the tiles
+// drawn; adds the time of the drawing and of the finishing to `timings`,
+// also when it throws.
 CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const CaptureControl& control,
                            CaptureTimings& timings, bool watched = false) {
   auto lap = std::chrono::steady_clock::now();
@@ -129,9 +129,9 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
       drawn.view = engine.DrawVisible();
     }
     tiles.Put(std::move(drawn.view), DevicePixels(at.left, scale), DevicePixels(at.top, scale));
+    if (drawn.page_changed) throw WatchedPageChanged();
     ++done;
     if (control.on_progress) control.on_progress(done, std::max(planned, done));
-    if (drawn.page_changed) throw WatchedPageChanged();
     return then ? std::optional<ScrollPosition>(drawn.reached) : std::nullopt;
   };
 
