@@ -124,9 +124,8 @@ int main(int argc, char** argv) {
   // Runs start in a folder of their own: a binary named relative to here
   // would not be found there.
   for (int i = 1; i < argc; ++i) {
-    gchar* absolute = g_canonicalize_filename(argv[i], nullptr);
+    g_autofree gchar* absolute = g_canonicalize_filename(argv[i], nullptr);
     binaries.push_back(absolute);
-    g_free(absolute);
   }
   if (binaries.empty()) binaries.push_back(ORVANTIS_BINARY_PATH);
   std::printf("%s\n", orvantis::bench::MachineLine().c_str());

@@ -73,6 +73,18 @@ bool CheckedBoolean(JSCValue* value, const char* function) {
   return jsc_value_to_boolean(value);
 }
 
+// Where a scroll got to, from the {left, top} that `function` returned;
+// with `page_changed`, also its check's {changed}.
+ScrollPosition ReachedPosition(JSCValue* value, const char* function,
+                               bool* page_changed = nullptr) {
+  JSCValue* reached = CheckedObject(value, function);
+  if (page_changed) {
+    g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
+    *page_changed = CheckedBoolean(changed, function);
+  }
+  return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+}
+
 struct SurfaceDestroy {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -374,18 +386,14 @@ ScrollPosition WebKitEngine::ScrollTo(int left, int top) {
   ThrowIfPageChanged();
   g_autoptr(JSCValue) value =
       CallCapture("scrollTo", IntegerArguments({left, top}), reply_timeout_ms_);
-  JSCValue* reached = CheckedObject(value, "scrollTo");
-  return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+  return ReachedPosition(value, "scrollTo");
 }
 
 ScrollPosition WebKitEngine::CheckThenScrollTo(int left, int top, bool& page_changed) {
   ThrowIfPageChanged();
   g_autoptr(JSCValue) value =
       CallCapture("checkThenScrollTo", IntegerArguments({left, top}), reply_timeout_ms_);
-  JSCValue* reached = CheckedObject(value, "checkThenScrollTo");
-  g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
-  page_changed = CheckedBoolean(changed, "checkThenScrollTo");
-  return ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
+  return ReachedPosition(value, "checkThenScrollTo", &page_changed);
 }
 
 DrawnThenScrolled WebKitEngine::DrawThenScrollTo(int left, int top, bool check) {
@@ -404,12 +412,7 @@ DrawnThenScrolled WebKitEngine::DrawThenScrollTo(int left, int top, bool check) 
   // A view drawn while the other page came in must not be used.
   ThrowIfPageChanged();
   g_autoptr(JSCValue) value = FinishCallCapture(name, arguments, scrolling, reply_timeout_ms_);
-  JSCValue* reached = CheckedObject(value, name);
-  done.reached = ScrollPosition{IntegerField(reached, "left"), IntegerField(reached, "top")};
-  if (check) {
-    g_autoptr(JSCValue) changed = jsc_value_object_get_property(reached, "changed");
-    done.page_changed = CheckedBoolean(changed, name);
-  }
+  done.reached = ReachedPosition(value, name, check ? &done.page_changed : nullptr);
   return done;
 }
 
