@@ -234,6 +234,13 @@ void WebKitEngine::DisableScreenCompositing() {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+void WebKitEngine::AddCaptureModuleToEachPage() {
+  g_autoptr(WebKitUserScript) module = webkit_user_script_new_for_world(
+      page_scripts::kCapture, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kCaptureWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), module);
+}
+
 void WebKitEngine::Navigate(const std::string& address) {
   webkit_web_view_load_uri(view_, address.c_str());
   // The user asked for this address, so it may turn out to be a download;

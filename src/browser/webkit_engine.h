@@ -65,6 +65,10 @@ class WebKitEngine final : public Engine {
   // in software (a virtual X server). Snapshots are painted the same either
   // way. Call before the first load.
   void DisableScreenCompositing();
+  // Every page this view loads gets the capture's page functions as its
+  // document ends loading, so that a capture's first call finds them there
+  // instead of installing them then (a view kept for capturing).
+  void AddCaptureModuleToEachPage();
   // Whether a failed load shows the engine's error page (the default) or
   // leaves the view as it was.
   void SetErrorPagesShown(bool shown) { error_pages_shown_ = shown; }

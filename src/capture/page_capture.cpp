@@ -146,9 +146,11 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     row = *next;
   }
   // The grid is done; what the page does about the last position shows
-  // after a frame.
+  // after a frame. A single view was drawn where the page already was when
+  // the watch began: there is no new position to answer, and what the page
+  // did on its own so far is seen at once.
   if (watched) {
-    engine.WaitForRendering();
+    if (done > 1) engine.WaitForRendering();
     if (engine.PageChanged()) throw WatchedPageChanged();
   }
   tiles.Finish();

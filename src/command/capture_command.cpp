@@ -262,10 +262,16 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   g_setenv("GDK_SCALE", std::to_string(options.scale).c_str(), TRUE);
   // No accessibility bus: nothing here is shown to anyone.
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  // The views draw without the GPU (PageView), so the engine's renderer that
+  // shares GPU buffers with the display is never used; without this, making
+  // the engine's context first probes the GL driver for it (HACKING.md:
+  // waits), and the first web process starts only after that.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   ToolkitOnDisplay toolkit;
   EnableWebProcessSandbox();
 
-  ViewSession session(options, g_stop_signal);
+  // Pictures after the first load while the one before is made.
+  ViewSession session(options, g_stop_signal, pictures.size() > 1);
   run.SetDisplayStart(g_get_monotonic_time() - start);
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (g_stop_signal) throw CaptureCancelled();

@@ -56,14 +56,22 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // Nobody sees this view, and compositing it in software on a virtual X
   // server slows every scroll; its snapshots are painted the same without.
   engine_.DisableScreenCompositing();
+  // Each page is loaded to be captured; a preloaded page gets the capture's
+  // functions while the picture before it is made.
+  engine_.AddCaptureModuleToEachPage();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
   // A page whose scripts never return is given up within the run's timeout.
   engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] {
+    if (starting_) return;
     if (!load_started_) load_engine_started_at_ = g_get_monotonic_time();
     load_started_ = true;
   };
   engine_.on_load_finished = [this] {
+    if (starting_) {
+      starting_ = false;
+      return;
+    }
     // Only the load this view was given, not the end of one before it.
     if (!load_started_ || load_finished_) return;
     load_finished_ = true;
@@ -99,7 +107,17 @@ void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
   width_ = width;
 }
 
-void PageView::StartLoad(const std::string& address) {
+void PageView::StartWebProcess() {
+  starting_ = true;
+  engine_.Navigate("about:blank");
+}
+
+void PageView::StartLoad(const std::string& address, const std::function<void()>& check_stop) {
+  // One load at a time: the empty page's end is not taken for this one's.
+  // Its process is starting, so the wait is time the load would wait too.
+  if (starting_ && !RunLoopUntil([this] { return !starting_; }, options_.timeout_ms, check_stop)) {
+    throw Error(texts::kEngineTimedOut);
+  }
   address_ = address;
   holds_ = true;
   load_started_ = false;
@@ -130,9 +148,15 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
 }
 
 ViewSession::ViewSession(const CaptureOptions& options,
-                         const volatile std::sig_atomic_t& stop_signal)
-    : options_(options), stop_signal_(stop_signal) {
+                         const volatile std::sig_atomic_t& stop_signal, bool preload)
+    : options_(options), stop_signal_(stop_signal), preload_(preload) {
   views_[0] = std::make_unique<PageView>(options_, 0);
+  // Both web processes start together: the second would otherwise start
+  // while the first picture is made, and the second picture wait for it.
+  if (preload_) {
+    views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_));
+    views_[1]->StartWebProcess();
+  }
 }
 
 void ViewSession::CheckStop() const {
@@ -143,15 +167,15 @@ void ViewSession::Replace(int index) {
   views_[index]->engine().TerminateWebProcess();
   views_[index].reset();
   views_[index] = std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_));
+  if (preload_) views_[index]->StartWebProcess();
 }
 
 void ViewSession::Preload(const PlannedPicture& next) {
-  // The second view is made when a run first has a next picture.
   if (!views_[1]) views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_));
   PageView& view = *views_[1 - current_];
   try {
     view.SizeFor(next.width, [this] { CheckStop(); });
-    view.StartLoad(next.address);
+    view.StartLoad(next.address, [this] { CheckStop(); });
   } catch (const CaptureCancelled&) {
     throw;
   } catch (const std::exception&) {
@@ -207,7 +231,7 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     if (!view.Holds(picture.address, picture.width)) {
       view.SizeFor(picture.width, check_stop);
       count(timings.view_size_us);
-      view.StartLoad(picture.address);
+      view.StartLoad(picture.address, check_stop);
     }
     // Whatever happens next, this view's load is used up.
     view.Forget();

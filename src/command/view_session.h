@@ -34,8 +34,12 @@ class PageView {
   // Sizes the view as the window does for the simulated `width`; waits
   // until it has that size (Error when it does not in time).
   void SizeFor(int width, const std::function<void()>& check_stop);
-  // Starts loading `address` and returns at once.
-  void StartLoad(const std::string& address);
+  // Starts the view's web process on an empty page and returns at once, so
+  // that its first load does not wait for it to start.
+  void StartWebProcess();
+  // Starts loading `address` and returns at once (after the empty page of
+  // StartWebProcess, if that is still loading).
+  void StartLoad(const std::string& address, const std::function<void()>& check_stop);
   // Waits for the load StartLoad began, at most the run's timeout from its
   // start; throws Error with the window's words when it failed or timed out.
   void FinishLoad(const std::function<void()>& check_stop);
@@ -64,6 +68,8 @@ class PageView {
   bool load_started_ = false;
   bool load_finished_ = false;
   bool load_timed_out_ = false;
+  // The empty page of StartWebProcess is loading.
+  bool starting_ = false;
   std::string load_failure_;
 };
 
@@ -73,7 +79,10 @@ class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
-  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
+  // With `preload`, the second view and its web process start at once, beside
+  // the first, for the pictures after the first.
+  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal,
+              bool preload);
 
   // How far down the display the second view's window sits; the display
   // must reach this plus the view's height (in device pixels, times the
@@ -107,6 +116,9 @@ class ViewSession {
   // (made when first needed).
   std::unique_ptr<PageView> views_[2];
   int current_ = 0;
+  // The run has more than one picture: the second view is made at once,
+  // and a replaced view starts its web process at once too.
+  bool preload_ = false;
 };
 
 }  // namespace orvantis

@@ -281,6 +281,36 @@ TEST(CaptureSession, AWatchedPageThatChangesIsLeftAtTheNextTile) {
   EXPECT_EQ(std::count(calls.begin(), first_restore, "draw"), 2);
 }
 
+// A still page of one view is drawn where it already was: no frame is
+// waited for after it, yet a change it made by then still has it settled
+// and drawn again; a page of more views waits for the frame after its last.
+TEST(CaptureSession, AStillPageOfOneViewIsCheckedWithoutWaitingForAFrame) {
+  struct Case {
+    const char* name;
+    int page_height;
+    int changes_from_draw;
+    int frames;  // waited for while drawn at once, before any settle pass
+    int draws;
+  };
+  const Case cases[] = {
+      {"one view", 800, 0, 0, 1},
+      {"one view that changed", 800, 1, 0, 2},
+      {"two views", 1200, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options = Page(1000, c.page_height, 1000, 800);
+    options.still = true;
+    options.changes_from_draw = c.changes_from_draw;
+    FakeEngine engine(options);
+    CapturePage(engine);
+    const std::vector<std::string>& calls = engine.calls();
+    const auto first_restore = std::find(calls.begin(), calls.end(), "restore");
+    EXPECT_EQ(std::count(calls.begin(), first_restore, "frame"), c.frames);
+    EXPECT_EQ(engine.draw_count(), c.draws);
+  }
+}
+
 TEST(CaptureSession, AStopDuringTheSettlePassStillRestoresThePage) {
   FakeEngine engine(Page(1000, 9000, 1000, 800));
   CaptureControl control;

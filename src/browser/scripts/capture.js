@@ -12,7 +12,7 @@
   // saved before its first change and put back as it was, so the page's own
   // inline styles survive.
   let capture = null;
-  const state = () => capture || (capture = {saved: [], areas: [], block: null, sheet: null});
+  const state = () => capture || (capture = {saved: [], areas: [], block: null, sheets: null});
 
   const keep = (st, el) => {
     if (!st.saved.some((s) => s.el === el))
@@ -197,6 +197,19 @@
         ' border-color: transparent !important; }';
   };
 
+  // Whether `el` may draw a scroll bar or a scroll indicator of its own.
+  const mayShowScrollBar = (el, cs) => /^(textarea|select)$/.test(el.localName) ||
+      /^(auto|scroll|overlay)$/.test(cs.overflowX) || /^(auto|scroll|overlay)$/.test(cs.overflowY);
+
+  // Adds a style element with `text` to the document and a copy of it to
+  // each open shadow tree, whose rules the document's do not reach.
+  const addSheet = (st, text) => {
+    const sheet = document.createElement('style');
+    sheet.textContent = text;
+    document.documentElement.appendChild(sheet);
+    st.sheets.push(sheet, ...shadowRoots().map((root) => root.appendChild(sheet.cloneNode(true))));
+  };
+
   // Fixed inside a transformed, filtered or contained ancestor already
   // scrolls with the page.
   const inLocalFrame = (el) => {
@@ -346,38 +359,51 @@
     prepareForCapture(hold) {
       const st = state();
       const root = scroller();
-      if (st.sheet) return;
+      if (st.sheets) return;
+      st.sheets = [];
       if (hold) {
         st.block = (event) => event.stopImmediatePropagation();
         window.addEventListener('scroll', st.block, true);
       }
-      // The rule that freezes animations, transitions and the caret restyles
-      // every element: a tenth of a second on a page of a few thousand. A
+      // Each rule below restyles every element, and the view is then painted
+      // anew (a tenth of a second on a page of a few thousand, most of a
+      // trivial page's cost), so each is added only where it can matter.
+      // The rule that freezes animations, transitions and the caret: a
       // watched page (live handlers) that animates nothing and shows no
       // caret is drawn without it, as whatever it starts changes its
       // document, and the watch then has it drawn again, held and frozen.
       const freeze = hold || !document.getAnimations || document.getAnimations().length > 0 ||
           editing();
-      st.sheet = document.createElement('style');
-      st.sheet.textContent = (freeze ? '*, *::before, *::after {' +
-                                     ' animation-play-state: paused !important;' +
-                                     ' transition: none !important;' +
-                                     ' caret-color: transparent !important; }' :
-                                       '') +
+      // Scroll snapping and the scroll bars' rules, for a page the capture
+      // scrolls or that shows a bar of its own; a page within its view
+      // whose boxes cannot scroll needs neither.
+      const documentScrolls = () => root.scrollHeight > root.clientHeight ||
+          root.scrollWidth > root.clientWidth || window.innerWidth > root.clientWidth ||
+          window.innerHeight > root.clientHeight;
+      const scrolls = documentScrolls();
+      const scrollRules = () =>
           ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }' +
           hiddenScrollBars();
-      document.documentElement.appendChild(st.sheet);
-      // The document's rules do not reach into shadow trees: each gets its
-      // own copy.
-      st.shadowSheets = shadowRoots().map((root) => root.appendChild(st.sheet.cloneNode(true)));
+      const frozen = freeze ? '*, *::before, *::after {' +
+              ' animation-play-state: paused !important;' +
+              ' transition: none !important;' +
+              ' caret-color: transparent !important; }' :
+                              '';
+      if (frozen || scrolls) addSheet(st, frozen + (scrolls ? scrollRules() : ''));
+      let barsInBoxes = false;
       const sticky = [], fixed = [];
       for (const el of allElements(document)) {
-        const position = getComputedStyle(el).position;
+        const cs = getComputedStyle(el);
+        const position = cs.position;
         if (position === 'sticky' || position === '-webkit-sticky')
           sticky.push(el);
         else if (position === 'fixed')
           fixed.push(el);
+        if (!scrolls && !barsInBoxes) barsInBoxes = mayShowScrollBar(el, cs);
       }
+      // Found only now, on a page that is rarely large (or made longer by
+      // the freezing).
+      if (!scrolls && (barsInBoxes || documentScrolls())) addSheet(st, scrollRules());
       // Relative without offsets keeps the box, its stacking and the
       // containing block of its positioned children exactly as at the top.
       for (const el of sticky) {
@@ -471,10 +497,9 @@
         st.hold.disconnect();
       }
       if (st.block) window.removeEventListener('scroll', st.block, true);
-      if (st.sheet) st.sheet.remove();
+      for (const sheet of st.sheets || []) sheet.remove();
       if (st.layer) st.layer.remove();
       if (st.spacer) st.spacer.remove();
-      for (const sheet of st.shadowSheets || []) sheet.remove();
       // Setting the attribute first settles the engine's pending copy of the
       // changed inline style, which would otherwise come back as style="".
       for (const s of st.saved.reverse()) {
