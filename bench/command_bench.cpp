@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
   Case trivial{"10 trivial pages, PNG", {"-w", "1808", "-o", "short-{n}.png"}};
   for (int i = 0; i < 10; ++i) trivial.args.push_back(short_page + "?" + std::to_string(i));
   cases.push_back(trivial);
+  // The same a hundred times: what a trivial picture adds to a long batch.
+  Case hundred{"100 trivial pages, PNG", {"-w", "1808", "-o", "short-{n}.png"}};
+  for (int i = 0; i < 100; ++i) hundred.args.push_back(short_page + "?" + std::to_string(i));
+  cases.push_back(hundred);
   // Ten local pages at three widths.
   Case ten{"10 pages x 3 widths, JPEG", {"-w", "375,1024,1400", "-o", "{n}-{width}.jpg"}};
   for (int i = 0; i < 10; ++i) {
