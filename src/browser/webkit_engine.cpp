@@ -179,7 +179,9 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(
       view_, "web-process-terminated",
       G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-        static_cast<WebKitEngine*>(self)->web_process_gone_ = true;
+        auto* engine = static_cast<WebKitEngine*>(self);
+        engine->web_process_gone_ = true;
+        if (engine->on_web_process_ended) engine->on_web_process_ended();
       }),
       this);
   ConnectPageRequests();

@@ -79,6 +79,9 @@ class WebKitEngine final : public Engine {
   const std::string& LoadFailure() const { return load_failure_; }
   // Raised when a main-frame load starts.
   std::function<void()> on_load_started;
+  // Raised when the page's web process ends (a crash, or killed): a load
+  // under way then never finishes.
+  std::function<void()> on_web_process_ended;
   void SetCapturing(bool capturing) override;
 
   // Runs `script` in the page and returns its result as text.

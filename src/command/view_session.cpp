@@ -77,6 +77,11 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
     load_finished_ = true;
     load_failure_ = engine_.LoadFailure();
   };
+  // A load under way, or the empty first page, never finishes then.
+  engine_.on_web_process_ended = [this] {
+    web_process_ended_ = true;
+    starting_ = false;
+  };
   window_.set_title(texts::kApplicationTitle);
   window_.move(0, top);
   window_.add(engine_.widget());
@@ -88,6 +93,7 @@ PageView::~PageView() {
   window_.remove();
   engine_.on_load_started = nullptr;
   engine_.on_load_finished = nullptr;
+  engine_.on_web_process_ended = nullptr;
 }
 
 void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
@@ -116,6 +122,7 @@ void PageView::StartLoad(const std::string& address, const std::function<void()>
   // One load at a time: the empty page's end is not taken for this one's.
   // Its process is starting, so the wait is time the load would wait too.
   if (starting_ && !RunLoopUntil([this] { return !starting_; }, options_.timeout_ms, check_stop)) {
+    load_timed_out_ = true;
     throw Error(texts::kEngineTimedOut);
   }
   address_ = address;
@@ -123,6 +130,8 @@ void PageView::StartLoad(const std::string& address, const std::function<void()>
   load_started_ = false;
   load_engine_started_at_ = 0;
   load_finished_ = false;
+  // The load starts a new web process if the last one ended.
+  web_process_ended_ = false;
   load_failure_.clear();
   load_started_at_ = g_get_monotonic_time();
   engine_.Navigate(address);
@@ -134,11 +143,13 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
   constexpr gint64 kLeastWaitMs = 100;
   const gint64 waited_ms = (g_get_monotonic_time() - load_started_at_) / 1000;
   const bool loaded =
-      RunLoopUntil([this] { return load_finished_; },
+      RunLoopUntil([this] { return load_finished_ || web_process_ended_; },
                    int(std::max(kLeastWaitMs, options_.timeout_ms - waited_ms)), check_stop);
   const auto failed = [this](const std::string& reason) {
     return Error(FormatText(texts::kPageLoadFailed, {{"address", address_}, {"reason", reason}}));
   };
+  // Said at once, not after the timeout as a load that never finished.
+  if (web_process_ended_ && !load_finished_) throw failed(texts::kWebProcessEnded);
   if (!loaded) {
     load_timed_out_ = true;
     throw failed(

@@ -240,5 +240,46 @@ TEST_F(StoppingCommand, ADisplayLostUnderTheRunEndsWithAMessage) {
   EXPECT_NE(err.find(texts::kCliDisplayLost), std::string::npos) << err;
 }
 
+// The web processes end (a crash) while the first page is still loading:
+// that picture fails at once in those words, not after the timeout as a
+// page that never loaded, and the pictures after it are made.
+TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
+  constexpr int kTimeoutMs = 60000;
+  server_.Add("/slow.html", {.body = TallPage(400), .delay_ms = 40000});
+  server_.AddPage("/a.html", TallPage(800));
+  server_.AddPage("/b.html", TallPage(1200));
+  GSubprocess* process = StartInOwnGroup({"-w", "600", "--height", "600", "-o", "{n}.png",
+                                          "--timeout", std::to_string(kTimeoutMs),
+                                          server_.Url("/slow.html"), server_.Url("/a.html"),
+                                          server_.Url("/b.html")},
+                                         out_.path());
+  ASSERT_NE(process, nullptr);
+  const int pid = std::atoi(g_subprocess_get_identifier(process));
+  RunUntil([&] { return !server_.UserAgentOf("/slow.html").empty(); }, 120000);
+  // Both views' processes: the one loading and the one waiting for the next page.
+  const std::vector<int> web_processes = DescendantsNamed(pid, "WebKitWebProces");
+  for (const int web_process : web_processes) kill(web_process, SIGKILL);
+  if (web_processes.empty()) g_subprocess_force_exit(process);
+  const auto [out, err] = Finish(process);
+  ASSERT_EQ(web_processes.size(), 2u) << err;
+  EXPECT_TRUE(g_subprocess_get_if_exited(process));
+  EXPECT_EQ(g_subprocess_get_exit_status(process), 1) << err;
+  g_object_unref(process);
+
+  CommandResult result;
+  result.out = out;
+  const auto reports = result.ReportsOn("out");
+  ASSERT_EQ(reports.size(), 3u) << out << err;
+  EXPECT_EQ(Member(reports[0], "status"), "failed");
+  EXPECT_EQ(Member(reports[0], "error"),
+            FormatText(texts::kPageLoadFailed, {{"address", server_.Url("/slow.html")},
+                                                {"reason", texts::kWebProcessEnded}}));
+  // Well before the page's own answer, let alone the timeout.
+  EXPECT_LT(std::stoll(Member(reports[0], "milliseconds")), 30000);
+  EXPECT_EQ(Member(reports[1], "status"), "ok") << Member(reports[1], "error");
+  EXPECT_EQ(Member(reports[2], "status"), "ok") << Member(reports[2], "error");
+  EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"2.png", "3.png"}));
+}
+
 }  // namespace
 }  // namespace orvantis::testing

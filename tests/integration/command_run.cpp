@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -118,10 +119,18 @@ CommandResult RunProgram(const std::vector<std::string>& args, const std::string
   return result;
 }
 
-std::vector<int> ChildrenNamed(int parent, const std::string& name) {
-  std::vector<int> children;
+namespace {
+
+struct ProcessEntry {
+  int pid;
+  int parent;
+  std::string name;  // as the kernel keeps it: at most 15 bytes
+};
+
+std::vector<ProcessEntry> Processes() {
+  std::vector<ProcessEntry> processes;
   GDir* proc = g_dir_open("/proc", 0, nullptr);
-  if (!proc) return children;
+  if (!proc) return processes;
   while (const char* entry = g_dir_read_name(proc)) {
     std::ifstream stat(std::string("/proc/") + entry + "/stat");
     std::string line;
@@ -133,12 +142,40 @@ std::vector<int> ChildrenNamed(int parent, const std::string& name) {
     char state = 0;
     int ppid = 0;
     rest >> state >> ppid;
-    if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
-      children.push_back(std::atoi(entry));
-    }
+    processes.push_back({std::atoi(entry), ppid, line.substr(open + 1, close - open - 1)});
   }
   g_dir_close(proc);
+  return processes;
+}
+
+}  // namespace
+
+std::vector<int> ChildrenNamed(int parent, const std::string& name) {
+  std::vector<int> children;
+  for (const ProcessEntry& p : Processes()) {
+    if (p.parent == parent && p.name == name) children.push_back(p.pid);
+  }
   return children;
+}
+
+std::vector<int> DescendantsNamed(int ancestor, const std::string& name) {
+  const std::vector<ProcessEntry> processes = Processes();
+  std::vector<int> below{ancestor};
+  std::vector<int> found;
+  // Parents come before their children only by chance: widen until nothing new.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const ProcessEntry& p : processes) {
+      if (std::find(below.begin(), below.end(), p.parent) == below.end() ||
+          std::find(below.begin(), below.end(), p.pid) != below.end()) {
+        continue;
+      }
+      below.push_back(p.pid);
+      grew = true;
+      if (p.name == name) found.push_back(p.pid);
+    }
+  }
+  return found;
 }
 
 bool ProcessGone(int pid) {

@@ -32,6 +32,8 @@ std::string Member(const std::vector<std::pair<std::string, std::string>>& repor
 
 // The processes whose parent is `parent`, by name.
 std::vector<int> ChildrenNamed(int parent, const std::string& name);
+// The processes below `ancestor` at any depth, by name.
+std::vector<int> DescendantsNamed(int ancestor, const std::string& name);
 
 // Whether process `pid` has ended (gone, or a zombie).
 bool ProcessGone(int pid);
