@@ -143,6 +143,13 @@ GSubprocess* StartInOwnGroup(const std::vector<std::string>& args, const std::st
   return process;
 }
 
+// The JSON reports in a run's standard output.
+std::vector<std::vector<std::pair<std::string, std::string>>> ReportsIn(const std::string& out) {
+  CommandResult result;
+  result.out = out;
+  return result.ReportsOn("out");
+}
+
 // Waits for the process to end; its standard output and error.
 std::pair<std::string, std::string> Finish(GSubprocess* process) {
   gchar* out = nullptr;
@@ -200,9 +207,7 @@ TEST_P(StoppedRun, ReportsThePictureCancelledLeavesNoFileEndsItsDisplayAndEndsBy
     EXPECT_EQ(g_subprocess_get_term_sig(process), c.signal);
   }
   g_object_unref(process);
-  CommandResult result;
-  result.out = out;
-  const auto reports = result.ReportsOn("out");
+  const auto reports = ReportsIn(out);
   ASSERT_EQ(reports.size(), 1u) << out << err;
   EXPECT_EQ(Member(reports[0], "status"), "cancelled");
   EXPECT_EQ(Member(reports[0], "file"), "tall.bmp");
@@ -266,9 +271,7 @@ TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
   EXPECT_EQ(g_subprocess_get_exit_status(process), 1) << err;
   g_object_unref(process);
 
-  CommandResult result;
-  result.out = out;
-  const auto reports = result.ReportsOn("out");
+  const auto reports = ReportsIn(out);
   ASSERT_EQ(reports.size(), 3u) << out << err;
   EXPECT_EQ(Member(reports[0], "status"), "failed");
   EXPECT_EQ(Member(reports[0], "error"),
