@@ -51,9 +51,7 @@ class PageView {
   void Forget() { holds_ = false; }
   // Whether the page stopped answering (its load or a request to it timed
   // out, or its web process ended): the view is of no further use.
-  bool Stuck() const {
-    return load_timed_out_ || web_process_ended_ || engine_.StoppedAnswering();
-  }
+  bool Stuck() const { return load_timed_out_ || web_process_ended_ || engine_.StoppedAnswering(); }
   // When the engine started the load StartLoad asked for (the monotonic
   // clock, in microseconds); 0 when it has not.
   gint64 load_started_at() const { return load_engine_started_at_; }

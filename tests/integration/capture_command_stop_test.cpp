@@ -253,11 +253,10 @@ TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
   server_.Add("/slow.html", {.body = TallPage(400), .delay_ms = 40000});
   server_.AddPage("/a.html", TallPage(800));
   server_.AddPage("/b.html", TallPage(1200));
-  GSubprocess* process = StartInOwnGroup({"-w", "600", "--height", "600", "-o", "{n}.png",
-                                          "--timeout", std::to_string(kTimeoutMs),
-                                          server_.Url("/slow.html"), server_.Url("/a.html"),
-                                          server_.Url("/b.html")},
-                                         out_.path());
+  GSubprocess* process = StartInOwnGroup(
+      {"-w", "600", "--height", "600", "-o", "{n}.png", "--timeout", std::to_string(kTimeoutMs),
+       server_.Url("/slow.html"), server_.Url("/a.html"), server_.Url("/b.html")},
+      out_.path());
   ASSERT_NE(process, nullptr);
   const int pid = std::atoi(g_subprocess_get_identifier(process));
   RunUntil([&] { return !server_.UserAgentOf("/slow.html").empty(); }, 120000);
