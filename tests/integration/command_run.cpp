@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace orvantis::testing {
@@ -160,17 +160,13 @@ std::vector<int> ChildrenNamed(int parent, const std::string& name) {
 
 std::vector<int> DescendantsNamed(int ancestor, const std::string& name) {
   const std::vector<ProcessEntry> processes = Processes();
-  std::vector<int> below{ancestor};
+  std::set<int> below{ancestor};
   std::vector<int> found;
   // Parents come before their children only by chance: widen until nothing new.
   for (bool grew = true; grew;) {
     grew = false;
     for (const ProcessEntry& p : processes) {
-      if (std::find(below.begin(), below.end(), p.parent) == below.end() ||
-          std::find(below.begin(), below.end(), p.pid) != below.end()) {
-        continue;
-      }
-      below.push_back(p.pid);
+      if (!below.contains(p.parent) || !below.insert(p.pid).second) continue;
       grew = true;
       if (p.name == name) found.push_back(p.pid);
     }

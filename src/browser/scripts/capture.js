@@ -75,7 +75,9 @@
     return doc.scrollingElement || doc.documentElement;
   };
 
-  const scrollsOnItsOwn = (el) => /^(auto|scroll|overlay)$/.test(getComputedStyle(el).overflowY);
+  // An overflow value with which a box scrolls its content.
+  const scrollingOverflow = /^(auto|scroll|overlay)$/;
+  const scrollsOnItsOwn = (el) => scrollingOverflow.test(getComputedStyle(el).overflowY);
 
   // A document's view scrolls unless its root or body says it must not.
   const frameDocumentScrolls = (scrolling) => {
@@ -199,7 +201,7 @@
 
   // Whether `el` may draw a scroll bar or a scroll indicator of its own.
   const mayShowScrollBar = (el, cs) => /^(textarea|select)$/.test(el.localName) ||
-      /^(auto|scroll|overlay)$/.test(cs.overflowX) || /^(auto|scroll|overlay)$/.test(cs.overflowY);
+      scrollingOverflow.test(cs.overflowX) || scrollingOverflow.test(cs.overflowY);
 
   // Adds a style element with `text` to the document and a copy of it to
   // each open shadow tree, whose rules the document's do not reach.
