@@ -162,12 +162,6 @@ ViewSession::ViewSession(const CaptureOptions& options,
                          const volatile std::sig_atomic_t& stop_signal, bool preload)
     : options_(options), stop_signal_(stop_signal), preload_(preload) {
   views_[0] = std::make_unique<PageView>(options_, 0);
-  // Both web processes start together: the second would otherwise start
-  // while the first picture is made, and the second picture wait for it.
-  if (preload_) {
-    views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_));
-    views_[1]->StartWebProcess();
-  }
 }
 
 void ViewSession::CheckStop() const {
@@ -246,6 +240,10 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     }
     // Whatever happens next, this view's load is used up.
     view.Forget();
+    // The next page loads in the other view from now on: beside this load
+    // when it had to start here (so the run's first picture starts both web
+    // processes together), else while this picture is made.
+    if (next) Preload(*next);
     view.FinishLoad(check_stop);
     {
       // Up to the engine's start of the load, then the load; a load begun
@@ -256,7 +254,6 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
       timings.load_us += loaded - started;
       lap = loaded;
     }
-    if (next) Preload(*next);
     WebKitEngine& engine = view.engine();
     Settle(engine);
     CheckStop();

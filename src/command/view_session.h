@@ -43,9 +43,10 @@ class PageView {
   // Waits for the load StartLoad began, at most the run's timeout from its
   // start; throws Error with the window's words when it failed or timed out.
   void FinishLoad(const std::function<void()>& check_stop);
-  // Whether this view is sized for `width` and was given `address` last.
+  // Whether this view is sized for `width` and was given `address` last,
+  // and still has the web process that loads or shows it.
   bool Holds(const std::string& address, int width) const {
-    return holds_ && address == address_ && width == width_;
+    return holds_ && !web_process_ended_ && address == address_ && width == width_;
   }
   // Makes Holds false until the next StartLoad: the load is taken.
   void Forget() { holds_ = false; }
@@ -81,8 +82,9 @@ class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
-  // With `preload`, the second view and its web process start at once, beside
-  // the first, for the pictures after the first.
+  // `preload` says the run has more than one picture (Capture is given a
+  // `next`); a view put in place of a stuck one then starts its web process
+  // at once.
   ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal,
               bool preload);
 
@@ -93,9 +95,10 @@ class ViewSession {
 
   // Makes one picture: sizes the view as the window does for the width,
   // loads the page, lets it settle, captures it to the picture's file (or to
-  // `output_path` when given, for standard output). Once the page has
-  // loaded, `next` (when given) starts loading in the other view, so its
-  // load overlaps this capture. Fills the report's status, picture size and
+  // `output_path` when given, for standard output). Once this page is
+  // loading, `next` (when given) starts loading in the other view, so its
+  // load overlaps this one's end and this capture (the run's first picture
+  // starts both web processes together). Fills the report's status, picture size and
   // error; throws only CaptureCancelled. A page that stops answering is
   // given up after the run's timeout and its view replaced by a fresh one,
   // so the pictures after it are made as in a run of their own; drawing
@@ -118,8 +121,8 @@ class ViewSession {
   // (made when first needed).
   std::unique_ptr<PageView> views_[2];
   int current_ = 0;
-  // The run has more than one picture: the second view is made at once,
-  // and a replaced view starts its web process at once too.
+  // The run has more than one picture: a replaced view starts its web
+  // process at once.
   bool preload_ = false;
 };
 

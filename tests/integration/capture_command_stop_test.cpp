@@ -259,9 +259,15 @@ TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
       out_.path());
   ASSERT_NE(process, nullptr);
   const int pid = std::atoi(g_subprocess_get_identifier(process));
-  RunUntil([&] { return !server_.UserAgentOf("/slow.html").empty(); }, 120000);
-  // Both views' processes: the one loading and the one waiting for the next page.
-  const std::vector<int> web_processes = DescendantsNamed(pid, "WebKitWebProces");
+  // Both views' processes: the one loading and the one loading the next page.
+  std::vector<int> web_processes;
+  RunUntil(
+      [&] {
+        if (server_.UserAgentOf("/slow.html").empty()) return false;
+        web_processes = DescendantsNamed(pid, "WebKitWebProces");
+        return web_processes.size() == 2;
+      },
+      120000);
   for (const int web_process : web_processes) kill(web_process, SIGKILL);
   if (web_processes.empty()) g_subprocess_force_exit(process);
   const auto [out, err] = Finish(process);
@@ -281,6 +287,43 @@ TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
   EXPECT_EQ(Member(reports[1], "status"), "ok") << Member(reports[1], "error");
   EXPECT_EQ(Member(reports[2], "status"), "ok") << Member(reports[2], "error");
   EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"2.png", "3.png"}));
+}
+
+// The next page was already loading in the other view when both web
+// processes ended (during the first picture's wait): the first picture
+// fails, the next page is loaded anew rather than taken from the process
+// that is gone.
+TEST_F(StoppingCommand, APreloadedPageWhoseWebProcessEndedIsLoadedAnew) {
+  server_.AddPage("/a.html", TallPage(400));
+  server_.AddPage("/b.html", TallPage(800));
+  GSubprocess* process = StartInOwnGroup({"-w", "600", "--height", "600", "-o", "{n}.png", "--wait",
+                                          "4000", server_.Url("/a.html"), server_.Url("/b.html")},
+                                         out_.path());
+  ASSERT_NE(process, nullptr);
+  const int pid = std::atoi(g_subprocess_get_identifier(process));
+  std::vector<int> web_processes;
+  RunUntil(
+      [&] {
+        if (server_.UserAgentOf("/a.html").empty() || server_.UserAgentOf("/b.html").empty()) {
+          return false;
+        }
+        web_processes = DescendantsNamed(pid, "WebKitWebProces");
+        return web_processes.size() == 2;
+      },
+      120000);
+  for (const int web_process : web_processes) kill(web_process, SIGKILL);
+  if (web_processes.size() != 2) g_subprocess_force_exit(process);
+  const auto [out, err] = Finish(process);
+  ASSERT_EQ(web_processes.size(), 2u) << err;
+  EXPECT_TRUE(g_subprocess_get_if_exited(process));
+  EXPECT_EQ(g_subprocess_get_exit_status(process), 1) << err;
+  g_object_unref(process);
+
+  const auto reports = ReportsIn(out);
+  ASSERT_EQ(reports.size(), 2u) << out << err;
+  EXPECT_EQ(Member(reports[0], "status"), "failed");
+  EXPECT_EQ(Member(reports[1], "status"), "ok") << Member(reports[1], "error");
+  EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"2.png"}));
 }
 
 }  // namespace
