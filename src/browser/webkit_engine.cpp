@@ -126,6 +126,12 @@ void EnableWebProcessSandbox() {
   webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
 }
 
+void StartNetworkProcess() {
+  // The engine has no call for this alone; a name to resolve is work for
+  // that process, and this one is resolved without asking the network.
+  webkit_web_context_prefetch_dns(webkit_web_context_get_default(), "localhost");
+}
+
 WebKitEngine::WebKitEngine() {
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
   g_object_ref_sink(view_);

@@ -27,6 +27,11 @@ class PendingReply;
 // run before the first WebKitEngine exists.
 void EnableWebProcessSandbox();
 
+// Starts the engine's network process, which every load goes through, now
+// rather than with the first load; it needs neither the toolkit nor a
+// display, so it can start while they do.
+void StartNetworkProcess();
+
 // The engine on WebKitGTK. Owns its web view; widget() is what the window
 // packs. Replies of the web process are awaited inside the calling handler.
 class WebKitEngine final : public Engine {

@@ -254,9 +254,8 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   // other is captured (ViewSession).
   const int view_rows =
       pictures.size() > 1 ? ViewSession::SecondViewTop(options) + options.height : options.height;
-  PrivateDisplay display(std::max(1024, widest * options.scale),
-                         std::max(768, view_rows * options.scale));
-  g_setenv("DISPLAY", display.name().c_str(), TRUE);
+  // Everything but the display's name holds for the engine's processes
+  // from the first: the network process starts before the display.
   g_unsetenv("WAYLAND_DISPLAY");
   g_setenv("GDK_BACKEND", "x11", TRUE);
   g_setenv("GDK_SCALE", std::to_string(options.scale).c_str(), TRUE);
@@ -267,8 +266,13 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   // the engine's context first probes the GL driver for it (HACKING.md:
   // waits), and the first web process starts only after that.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
-  ToolkitOnDisplay toolkit;
   EnableWebProcessSandbox();
+  // It needs no display: it starts while the display does.
+  StartNetworkProcess();
+  PrivateDisplay display(std::max(1024, widest * options.scale),
+                         std::max(768, view_rows * options.scale));
+  g_setenv("DISPLAY", display.name().c_str(), TRUE);
+  ToolkitOnDisplay toolkit;
 
   // Pictures after the first load while the one before is made.
   ViewSession session(options, g_stop_signal, pictures.size() > 1);
