@@ -46,11 +46,49 @@ std::string WithMilliseconds(const char* pattern, int ms) {
   return FormatText(pattern, {{"ms", std::to_string(ms)}});
 }
 
+// Waits for the process to end; its standard output and error.
+std::pair<std::string, std::string> Finish(GSubprocess* process) {
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  g_subprocess_communicate_utf8(process, nullptr, nullptr, &out, &err, nullptr);
+  std::pair<std::string, std::string> texts{out ? out : "", err ? err : ""};
+  g_free(out);
+  g_free(err);
+  return texts;
+}
+
 class StoppingCommand : public ::testing::Test {
  protected:
   CommandResult Capture(std::vector<std::string> args) {
     args.insert(args.begin(), "capture");
     return RunProgram(args, out_.path());
+  }
+
+  // Once the run asked the server for each of `paths` and has both its
+  // views' web processes, ends them (as a crash would) and waits for the run
+  // to end; a run that never gets there is ended instead. Returns the run's
+  // output and error and the processes ended.
+  struct Ended {
+    std::string out;
+    std::string err;
+    std::vector<int> web_processes;
+  };
+  Ended EndBothWebProcesses(GSubprocess* process, const std::vector<std::string>& paths) {
+    const int pid = std::atoi(g_subprocess_get_identifier(process));
+    std::vector<int> web_processes;
+    RunUntil(
+        [&] {
+          for (const std::string& path : paths) {
+            if (server_.UserAgentOf(path).empty()) return false;
+          }
+          web_processes = DescendantsNamed(pid, "WebKitWebProces");
+          return web_processes.size() == 2;
+        },
+        120000);
+    for (const int web_process : web_processes) kill(web_process, SIGKILL);
+    if (web_processes.size() != 2) g_subprocess_force_exit(process);
+    auto [out, err] = Finish(process);
+    return {std::move(out), std::move(err), web_processes};
   }
 
   TestServer server_;
@@ -150,17 +188,6 @@ std::vector<std::vector<std::pair<std::string, std::string>>> ReportsIn(const st
   return result.ReportsOn("out");
 }
 
-// Waits for the process to end; its standard output and error.
-std::pair<std::string, std::string> Finish(GSubprocess* process) {
-  gchar* out = nullptr;
-  gchar* err = nullptr;
-  g_subprocess_communicate_utf8(process, nullptr, nullptr, &out, &err, nullptr);
-  std::pair<std::string, std::string> texts{out ? out : "", err ? err : ""};
-  g_free(out);
-  g_free(err);
-  return texts;
-}
-
 struct StopCase {
   const char* name;
   int signal;
@@ -258,19 +285,8 @@ TEST_F(StoppingCommand, WebProcessesThatEndDuringALoadFailThatPictureAtOnce) {
        server_.Url("/slow.html"), server_.Url("/a.html"), server_.Url("/b.html")},
       out_.path());
   ASSERT_NE(process, nullptr);
-  const int pid = std::atoi(g_subprocess_get_identifier(process));
   // Both views' processes: the one loading and the one loading the next page.
-  std::vector<int> web_processes;
-  RunUntil(
-      [&] {
-        if (server_.UserAgentOf("/slow.html").empty()) return false;
-        web_processes = DescendantsNamed(pid, "WebKitWebProces");
-        return web_processes.size() == 2;
-      },
-      120000);
-  for (const int web_process : web_processes) kill(web_process, SIGKILL);
-  if (web_processes.empty()) g_subprocess_force_exit(process);
-  const auto [out, err] = Finish(process);
+  const auto [out, err, web_processes] = EndBothWebProcesses(process, {"/slow.html"});
   ASSERT_EQ(web_processes.size(), 2u) << err;
   EXPECT_TRUE(g_subprocess_get_if_exited(process));
   EXPECT_EQ(g_subprocess_get_exit_status(process), 1) << err;
@@ -300,20 +316,7 @@ TEST_F(StoppingCommand, APreloadedPageWhoseWebProcessEndedIsLoadedAnew) {
                                           "4000", server_.Url("/a.html"), server_.Url("/b.html")},
                                          out_.path());
   ASSERT_NE(process, nullptr);
-  const int pid = std::atoi(g_subprocess_get_identifier(process));
-  std::vector<int> web_processes;
-  RunUntil(
-      [&] {
-        if (server_.UserAgentOf("/a.html").empty() || server_.UserAgentOf("/b.html").empty()) {
-          return false;
-        }
-        web_processes = DescendantsNamed(pid, "WebKitWebProces");
-        return web_processes.size() == 2;
-      },
-      120000);
-  for (const int web_process : web_processes) kill(web_process, SIGKILL);
-  if (web_processes.size() != 2) g_subprocess_force_exit(process);
-  const auto [out, err] = Finish(process);
+  const auto [out, err, web_processes] = EndBothWebProcesses(process, {"/a.html", "/b.html"});
   ASSERT_EQ(web_processes.size(), 2u) << err;
   EXPECT_TRUE(g_subprocess_get_if_exited(process));
   EXPECT_EQ(g_subprocess_get_exit_status(process), 1) << err;
