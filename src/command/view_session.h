@@ -98,8 +98,8 @@ class ViewSession {
   // `output_path` when given, for standard output). Once this page is
   // loading, `next` (when given) starts loading in the other view, so its
   // load overlaps this one's end and this capture (the run's first picture
-  // starts both web processes together). Fills the report's status, picture size and
-  // error; throws only CaptureCancelled. A page that stops answering is
+  // starts both web processes together). Fills the report's status,
+  // picture size and error; throws only CaptureCancelled. A page that stops answering is
   // given up after the run's timeout and its view replaced by a fresh one,
   // so the pictures after it are made as in a run of their own; drawing
   // and writing a picture that takes longer than --capture-timeout fails.
