@@ -230,10 +230,14 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     }
   } fill{report, timings, options_.timings};
   try {
+    // The end of a web process is heard of through the main loop: what has
+    // already come in is taken in before a preloaded page is trusted.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     PageView* other = views_[1 - current_].get();
     if (other && other->Holds(picture.address, picture.width)) current_ = 1 - current_;
     PageView& view = *views_[current_];
-    if (!view.Holds(picture.address, picture.width)) {
+    const bool preloaded = view.Holds(picture.address, picture.width);
+    if (!preloaded) {
       view.SizeFor(picture.width, check_stop);
       count(timings.view_size_us);
       view.StartLoad(picture.address, check_stop);
@@ -244,7 +248,18 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     // when it had to start here (so the run's first picture starts both web
     // processes together), else while this picture is made.
     if (next) Preload(*next);
-    view.FinishLoad(check_stop);
+    try {
+      view.FinishLoad(check_stop);
+    } catch (const CaptureCancelled&) {
+      throw;
+    } catch (const Error&) {
+      // Its process ended while the page was loaded ahead, outside this
+      // picture's turn (the same crash as the picture before, say): the
+      // page gets a load of its own, in a new process.
+      if (!preloaded || !view.WebProcessEnded()) throw;
+      view.StartLoad(picture.address, check_stop);
+      view.FinishLoad(check_stop);
+    }
     {
       // Up to the engine's start of the load, then the load; a load begun
       // before this picture counts only from the picture's side.

@@ -50,6 +50,8 @@ class PageView {
   }
   // Makes Holds false until the next StartLoad: the load is taken.
   void Forget() { holds_ = false; }
+  // Whether the view's web process ended since the last StartLoad.
+  bool WebProcessEnded() const { return web_process_ended_; }
   // Whether the page stopped answering (its load or a request to it timed
   // out, or its web process ended): the view is of no further use.
   bool Stuck() const { return load_timed_out_ || web_process_ended_ || engine_.StoppedAnswering(); }
