@@ -20,6 +20,10 @@ namespace {
 // to wait for; an ask is one round trip to the page (HACKING.md: waits).
 constexpr int kPollIntervalMs = 25;
 
+// At most this many events waiting in the main loop are handled before a
+// picture takes a preloaded page.
+constexpr int kMostEventsTakenIn = 100;
+
 // Runs the main loop until `done` holds, the time is up (false) or the run
 // is to stop (CaptureCancelled). The loop sleeps until something happens:
 // what `done` waits for comes as an event (the engine's signal, the
@@ -231,8 +235,11 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
   } fill{report, timings, options_.timings};
   try {
     // The end of a web process is heard of through the main loop: what has
-    // already come in is taken in before a preloaded page is trusted.
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    // already come in is taken in before a preloaded page is trusted (a
+    // bounded number of events, as a busy page may always have more).
+    for (int i = 0; i < kMostEventsTakenIn && g_main_context_pending(nullptr); ++i) {
+      g_main_context_iteration(nullptr, FALSE);
+    }
     PageView* other = views_[1 - current_].get();
     if (other && other->Holds(picture.address, picture.width)) current_ = 1 - current_;
     PageView& view = *views_[current_];
