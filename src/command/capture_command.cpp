@@ -274,8 +274,7 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   g_setenv("DISPLAY", display.name().c_str(), TRUE);
   ToolkitOnDisplay toolkit;
 
-  // Pictures after the first load while the one before is made.
-  ViewSession session(options, g_stop_signal, pictures.size() > 1);
+  ViewSession session(options, g_stop_signal);
   run.SetDisplayStart(g_get_monotonic_time() - start);
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (g_stop_signal) throw CaptureCancelled();

@@ -67,25 +67,17 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // A page whose scripts never return is given up within the run's timeout.
   engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] {
-    if (starting_) return;
     if (!load_started_) load_engine_started_at_ = g_get_monotonic_time();
     load_started_ = true;
   };
   engine_.on_load_finished = [this] {
-    if (starting_) {
-      starting_ = false;
-      return;
-    }
     // Only the load this view was given, not the end of one before it.
     if (!load_started_ || load_finished_) return;
     load_finished_ = true;
     load_failure_ = engine_.LoadFailure();
   };
-  // A load under way, or the empty first page, never finishes then.
-  engine_.on_web_process_ended = [this] {
-    web_process_ended_ = true;
-    starting_ = false;
-  };
+  // A load under way never finishes then.
+  engine_.on_web_process_ended = [this] { web_process_ended_ = true; };
   window_.set_title(texts::kApplicationTitle);
   window_.move(0, top);
   window_.add(engine_.widget());
@@ -117,18 +109,7 @@ void PageView::SizeFor(int width, const std::function<void()>& check_stop) {
   width_ = width;
 }
 
-void PageView::StartWebProcess() {
-  starting_ = true;
-  engine_.Navigate("about:blank");
-}
-
-void PageView::StartLoad(const std::string& address, const std::function<void()>& check_stop) {
-  // One load at a time: the empty page's end is not taken for this one's.
-  // Its process is starting, so the wait is time the load would wait too.
-  if (starting_ && !RunLoopUntil([this] { return !starting_; }, options_.timeout_ms, check_stop)) {
-    load_timed_out_ = true;
-    throw Error(texts::kEngineTimedOut);
-  }
+void PageView::StartLoad(const std::string& address) {
   address_ = address;
   holds_ = true;
   load_started_ = false;
@@ -163,8 +144,8 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
 }
 
 ViewSession::ViewSession(const CaptureOptions& options,
-                         const volatile std::sig_atomic_t& stop_signal, bool preload)
-    : options_(options), stop_signal_(stop_signal), preload_(preload) {
+                         const volatile std::sig_atomic_t& stop_signal)
+    : options_(options), stop_signal_(stop_signal) {
   views_[0] = std::make_unique<PageView>(options_, 0);
 }
 
@@ -176,7 +157,6 @@ void ViewSession::Replace(int index) {
   views_[index]->engine().TerminateWebProcess();
   views_[index].reset();
   views_[index] = std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_));
-  if (preload_) views_[index]->StartWebProcess();
 }
 
 void ViewSession::Preload(const PlannedPicture& next) {
@@ -184,7 +164,7 @@ void ViewSession::Preload(const PlannedPicture& next) {
   PageView& view = *views_[1 - current_];
   try {
     view.SizeFor(next.width, [this] { CheckStop(); });
-    view.StartLoad(next.address, [this] { CheckStop(); });
+    view.StartLoad(next.address);
   } catch (const CaptureCancelled&) {
     throw;
   } catch (const std::exception&) {
@@ -247,7 +227,7 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     if (!preloaded) {
       view.SizeFor(picture.width, check_stop);
       count(timings.view_size_us);
-      view.StartLoad(picture.address, check_stop);
+      view.StartLoad(picture.address);
     }
     // Whatever happens next, this view's load is used up.
     view.Forget();
@@ -264,7 +244,7 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
       // picture's turn (the same crash as the picture before, say): the
       // page gets a load of its own, in a new process.
       if (!preloaded || !view.WebProcessEnded()) throw;
-      view.StartLoad(picture.address, check_stop);
+      view.StartLoad(picture.address);
       view.FinishLoad(check_stop);
     }
     {

@@ -34,12 +34,8 @@ class PageView {
   // Sizes the view as the window does for the simulated `width`; waits
   // until it has that size (Error when it does not in time).
   void SizeFor(int width, const std::function<void()>& check_stop);
-  // Starts the view's web process on an empty page and returns at once, so
-  // that its first load does not wait for it to start.
-  void StartWebProcess();
-  // Starts loading `address` and returns at once (after the empty page of
-  // StartWebProcess, if that is still loading).
-  void StartLoad(const std::string& address, const std::function<void()>& check_stop);
+  // Starts loading `address` and returns at once.
+  void StartLoad(const std::string& address);
   // Waits for the load StartLoad began, at most the run's timeout from its
   // start; throws Error with the window's words when it failed or timed out.
   void FinishLoad(const std::function<void()>& check_stop);
@@ -71,8 +67,6 @@ class PageView {
   bool load_started_ = false;
   bool load_finished_ = false;
   bool load_timed_out_ = false;
-  // The empty page of StartWebProcess is loading.
-  bool starting_ = false;
   // The web process ended since the last StartLoad.
   bool web_process_ended_ = false;
   std::string load_failure_;
@@ -84,11 +78,7 @@ class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
-  // `preload` says the run has more than one picture (Capture is given a
-  // `next`); a view put in place of a stuck one then starts its web process
-  // at once.
-  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal,
-              bool preload);
+  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
 
   // How far down the display the second view's window sits; the display
   // must reach this plus the view's height (in device pixels, times the
@@ -101,10 +91,11 @@ class ViewSession {
   // loading, `next` (when given) starts loading in the other view, so its
   // load overlaps this one's end and this capture (the run's first picture
   // starts both web processes together). Fills the report's status,
-  // picture size and error; throws only CaptureCancelled. A page that stops answering is
-  // given up after the run's timeout and its view replaced by a fresh one,
-  // so the pictures after it are made as in a run of their own; drawing
-  // and writing a picture that takes longer than --capture-timeout fails.
+  // picture size and error; throws only CaptureCancelled. A page that stops
+  // answering is given up after the run's timeout and its view replaced by
+  // a fresh one, so the pictures after it are made as in a run of their
+  // own; drawing and writing a picture that takes longer than
+  // --capture-timeout fails.
   // With --timings, also the report's timings from the view's sizing on
   // (display_start_us is left as it was).
   void Capture(const PlannedPicture& picture, const PlannedPicture* next,
@@ -123,9 +114,6 @@ class ViewSession {
   // (made when first needed).
   std::unique_ptr<PageView> views_[2];
   int current_ = 0;
-  // The run has more than one picture: a replaced view starts its web
-  // process at once.
-  bool preload_ = false;
 };
 
 }  // namespace orvantis
