@@ -300,6 +300,7 @@ std::string WebKitEngine::LocationURL() {
 JSCValue* WebKitEngine::Evaluate(const char* script, gssize length, const char* world,
                                  const char* address, GError** error) {
   PendingReply reply;
+  shows_current_frame_ = false;
   webkit_web_view_evaluate_javascript(view_, script, length, world, address, reply.cancellable(),
                                       &PendingReply::OnReady, reply.callback_data());
   GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
@@ -333,6 +334,7 @@ bool WebKitEngine::EvaluateTruth(const std::string& expression) {
 
 void WebKitEngine::StartCallCapture(const char* name, const std::string& arguments,
                                     PendingReply& reply) {
+  shows_current_frame_ = false;
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "name", "s", name);
@@ -413,6 +415,18 @@ ScrollPosition WebKitEngine::CheckThenScrollTo(int left, int top, bool& page_cha
 
 DrawnThenScrolled WebKitEngine::DrawThenScrollTo(int left, int top, bool check) {
   ThrowIfPageChanged();
+  if (ShowCurrentFrame()) {
+    // The copy is made at once; the frame after the scroll is what the
+    // next one is copied from.
+    DrawnThenScrolled done;
+    done.view = CopyOfShownView();
+    g_autoptr(JSCValue) value =
+        CallCapture("scrollThenShow", IntegerArguments({left, top, check}), reply_timeout_ms_);
+    done.reached = ReachedPosition(value, "scrollThenShow", check ? &done.page_changed : nullptr);
+    g_autoptr(JSCValue) shown = jsc_value_object_get_property(value, "shown");
+    NoteFrameShown(CheckedBoolean(shown, "scrollThenShow"));
+    return done;
+  }
   PendingReply drawing;
   StartSnapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE, drawing);
   // Asked for at once: the web process takes requests in the order sent,
@@ -471,6 +485,7 @@ void WebKitEngine::UnrollScrollArea(int index) {
 }
 
 void WebKitEngine::PrepareForCapture(ScrollHandlers handlers) {
+  copies_stopped_ = false;
   RunCapture("prepareForCapture", IntegerArguments({handlers == ScrollHandlers::kHeld ? 1 : 0}));
 }
 
@@ -513,8 +528,42 @@ cairo_surface_t* WebKitEngine::FinishSnapshot(PendingReply& reply) {
   return surface.release();
 }
 
+bool WebKitEngine::ShowCurrentFrame() {
+  if (!copies_tiles_ || copies_stopped_) return false;
+  if (!shows_current_frame_) {
+    g_autoptr(JSCValue) shown = CallCapture("showFrame", "[]", reply_timeout_ms_);
+    NoteFrameShown(CheckedBoolean(shown, "showFrame"));
+  }
+  return shows_current_frame_;
+}
+
+void WebKitEngine::NoteFrameShown(bool shown) {
+  shows_current_frame_ = shown;
+  // No frame, or a view the page cannot have copied: that holds until the
+  // page is prepared again, so the rest is drawn by snapshots without
+  // asking each time.
+  if (!shown) copies_stopped_ = true;
+}
+
+std::unique_ptr<DrawnView> WebKitEngine::CopyOfShownView() {
+  GtkWidget* widget = GTK_WIDGET(view_);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, gtk_widget_get_allocated_width(widget) * scale,
+                                 gtk_widget_get_allocated_height(widget) * scale));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    throw Error(texts::kDrawFailed +
+                std::string(cairo_status_to_string(cairo_surface_status(surface.get()))));
+  cairo_surface_set_device_scale(surface.get(), scale, scale);
+  cairo_t* cr = cairo_create(surface.get());
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  return std::make_unique<SnapshotView>(surface.release());
+}
+
 std::unique_ptr<DrawnView> WebKitEngine::DrawVisible() {
   ThrowIfPageChanged();
+  if (ShowCurrentFrame()) return CopyOfShownView();
   auto view = std::make_unique<SnapshotView>(Snapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE));
   // A view drawn while the other page came in must not be used.
   ThrowIfPageChanged();

@@ -70,6 +70,11 @@ class WebKitEngine final : public Engine {
   // in software (a virtual X server). Snapshots are painted the same either
   // way. Call before the first load.
   void DisableScreenCompositing();
+  // Tiles are copied from what the view shows, once the page has handed it
+  // a frame drawn where the page is, in place of a snapshot, which has the
+  // page paint the view a second time. Needs DisableScreenCompositing, which
+  // keeps that picture in plain memory.
+  void CopyTilesFromView() { copies_tiles_ = true; }
   // Every page this view loads gets the capture's page functions as its
   // document ends loading, so that a capture's first call finds them there
   // instead of installing them then (a view kept for capturing).
@@ -140,6 +145,12 @@ class WebKitEngine final : public Engine {
   void StartSnapshot(int region, PendingReply& reply);
   cairo_surface_t* FinishSnapshot(PendingReply& reply);
   bool WebProcessGone() const { return web_process_gone_; }
+  // What the view shows now, in device pixels.
+  std::unique_ptr<DrawnView> CopyOfShownView();
+  // Whether a tile may be copied from the view: copying is on, and the view
+  // shows the page as it is, after a frame asked of the page if need be.
+  bool ShowCurrentFrame();
+  void NoteFrameShown(bool shown);
   // Waits for `reply`; during a capture, a page change ends the wait with
   // the page-changed error.
   GAsyncResult* AwaitReply(PendingReply& reply, int timeout_ms);
@@ -172,6 +183,11 @@ class WebKitEngine final : public Engine {
                 const std::string& detail);
 
   bool web_process_gone_ = false;
+  bool copies_tiles_ = false;
+  // The view shows the page as it is: a frame came after the last request.
+  bool shows_current_frame_ = false;
+  // The page gave no frame, or cannot be copied, until prepared again.
+  bool copies_stopped_ = false;
   int reply_timeout_ms_ = 30000;
   bool stopped_answering_ = false;
   bool error_pages_shown_ = true;

@@ -60,6 +60,7 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // Nobody sees this view, and compositing it in software on a virtual X
   // server slows every scroll; its snapshots are painted the same without.
   engine_.DisableScreenCompositing();
+  engine_.CopyTilesFromView();
   // Each page is loaded to be captured; a preloaded page gets the capture's
   // functions while the picture before it is made.
   engine_.AddCaptureModuleToEachPage();

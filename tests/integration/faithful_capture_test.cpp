@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/view_size.h"
@@ -142,11 +143,29 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
          b.substr(from, 160) + "\"";
 }
 
+// Where a capture's tiles come from: the engine's snapshots (the window's
+// view), or what the view shows (the command's view, not composited).
+enum class Tiles { kSnapshots, kFromTheView };
+
 class FaithfulCapture : public ::testing::Test {
  protected:
   TForm1& form() {
-    if (!running_) running_ = std::make_unique<RunningForm>(config_.path());
+    if (!running_) {
+      running_ = std::make_unique<RunningForm>(config_.path());
+      if (tiles_ == Tiles::kFromTheView) {
+        running_->form().engine().DisableScreenCompositing();
+        running_->form().engine().CopyTilesFromView();
+        // The view turns to its new drawing over a moment, answering no
+        // script meanwhile; a load waited for goes through it.
+        EXPECT_TRUE(running_->Load("about:blank"));
+      }
+    }
     return running_->form();
+  }
+  // The window from here on takes its tiles from `tiles`.
+  void UseTiles(Tiles tiles) {
+    running_.reset();
+    tiles_ = tiles;
   }
   WebKitEngine& engine() { return form().engine(); }
 
@@ -182,8 +201,15 @@ class FaithfulCapture : public ::testing::Test {
   TempDir config_;
   TestServer server_;
   std::unique_ptr<RunningForm> running_;
+  Tiles tiles_ = Tiles::kSnapshots;
   int pages_ = 0;
 };
+
+constexpr Tiles kBothTileSources[] = {Tiles::kSnapshots, Tiles::kFromTheView};
+
+std::string Named(Tiles tiles) {
+  return tiles == Tiles::kSnapshots ? "snapshots" : "from the view";
+}
 
 struct PageCase {
   const char* name;
@@ -193,7 +219,8 @@ struct PageCase {
 
 void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
 
-class FaithfulPage : public FaithfulCapture, public ::testing::WithParamInterface<PageCase> {};
+class FaithfulPage : public FaithfulCapture,
+                     public ::testing::WithParamInterface<std::tuple<PageCase, Tiles>> {};
 
 const std::string kShrinkScript =
     "<script>addEventListener('scroll', function () {"
@@ -326,7 +353,8 @@ std::vector<PageCase> Pages() {
 // Each page equals the engine's own whole-document picture, and the page
 // is left at its top with its styles and scroll handlers as they were.
 TEST_P(FaithfulPage, EqualsTheEnginesWholeDocumentPicture) {
-  const PageCase& c = GetParam();
+  const auto& [c, tiles] = GetParam();
+  UseTiles(tiles);
   SetWidth(c.width);
   Show(c.html);
   const std::string before = engine().EvaluateScript("document.documentElement.outerHTML");
@@ -338,8 +366,16 @@ TEST_P(FaithfulPage, EqualsTheEnginesWholeDocumentPicture) {
             "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(Pages()),
-                         [](const auto& test) { return std::string(test.param.name); });
+// A page's name, with "FromTheView" where the tiles are copied from it.
+std::string PageCaseName(const ::testing::TestParamInfo<std::tuple<PageCase, Tiles>>& info) {
+  return std::string(std::get<0>(info.param).name) +
+         (std::get<1>(info.param) == Tiles::kFromTheView ? "FromTheView" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage,
+                         ::testing::Combine(::testing::ValuesIn(Pages()),
+                                            ::testing::ValuesIn(kBothTileSources)),
+                         PageCaseName);
 
 // On a doubled display the same pages give the engine's picture in device
 // pixels, but for a stray pixel of text.
@@ -349,18 +385,21 @@ ORVANTIS_OWN_PROCESS("FaithfulCapture.DoubledDisplayEqualsTheEnginesPictureToo")
 TEST_F(FaithfulCapture, DoubledDisplayEqualsTheEnginesPictureToo) {
   DoubledDisplay doubled;
   if (!doubled.active()) GTEST_SKIP() << "needs an X11 display";
-  for (const PageCase& c : Pages()) {
-    const std::string name = c.name;
-    if (name != "Combined" && name != "WidePageWithFixedBars" && name != "FixedSidebar") continue;
-    SCOPED_TRACE(name);
-    SetWidth(c.width);
-    Show(c.html);
-    ASSERT_EQ(engine().DeviceScale(), 2);
-    engine().ScrollTo(0, 700);
-    const Bitmap24 picture = CapturePage(engine());
-    // The bottom bar's text, drawn at its new place, may differ from the
-    // engine's in a pixel of its anti-aliasing, by one level.
-    EXPECT_TRUE(SamePicture(picture, Reference(), /*tolerance=*/2));
+  for (const Tiles tiles : kBothTileSources) {
+    UseTiles(tiles);
+    for (const PageCase& c : Pages()) {
+      const std::string name = c.name;
+      if (name != "Combined" && name != "WidePageWithFixedBars" && name != "FixedSidebar") continue;
+      SCOPED_TRACE(name + ", " + Named(tiles));
+      SetWidth(c.width);
+      Show(c.html);
+      ASSERT_EQ(engine().DeviceScale(), 2);
+      engine().ScrollTo(0, 700);
+      const Bitmap24 picture = CapturePage(engine());
+      // The bottom bar's text, drawn at its new place, may differ from the
+      // engine's in a pixel of its anti-aliasing, by one level.
+      EXPECT_TRUE(SamePicture(picture, Reference(), /*tolerance=*/2));
+    }
   }
 }
 
@@ -424,21 +463,32 @@ TEST_F(FaithfulCapture, WatchSeesOnlyThePagesOwnChanges) {
   }
 }
 
-// The scroll after a view is asked for before the view has come back: the
-// view is still the one where the page was.
+// The scroll after a view is asked for before the view has come back (or
+// once the view is copied): the view is the one where the page was, and the
+// next one is where the page went.
 TEST_F(FaithfulCapture, DrawThenScrollToDrawsWhereThePageWas) {
-  SetWidth(1024);
-  Show(Document("", Cells(0, 6000)));
-  engine().ScrollTo(0, 1000);
-  const Bitmap24 there = engine().DrawVisibleTile();
-  for (const bool check : {false, true}) {
-    SCOPED_TRACE(check ? "with the check" : "without");
+  for (const Tiles tiles : kBothTileSources) {
+    SCOPED_TRACE(Named(tiles));
+    UseTiles(tiles);
+    SetWidth(1024);
+    Show(Document("", Cells(0, 6000)));
+    engine().PrepareForCapture(ScrollHandlers::kHeld);
     engine().ScrollTo(0, 1000);
-    DrawnThenScrolled drawn = engine().DrawThenScrollTo(0, 3000, check);
-    EXPECT_EQ(drawn.reached, (ScrollPosition{0, 3000}));
-    EXPECT_EQ(drawn.page_changed, check);  // nothing is watched: a check says changed
-    EXPECT_TRUE(SamePicture(drawn.view->TakeTile(), there));
-    EXPECT_EQ(Number("scrollY"), 3000);
+    const Bitmap24 at_1000 = engine().DrawVisibleTile();
+    engine().ScrollTo(0, 3000);
+    const Bitmap24 at_3000 = engine().DrawVisibleTile();
+    ASSERT_FALSE(SamePicture(at_1000, at_3000));
+    for (const bool check : {false, true}) {
+      SCOPED_TRACE(check ? "with the check" : "without");
+      engine().ScrollTo(0, 1000);
+      DrawnThenScrolled drawn = engine().DrawThenScrollTo(0, 3000, check);
+      EXPECT_EQ(drawn.reached, (ScrollPosition{0, 3000}));
+      EXPECT_EQ(drawn.page_changed, check);  // nothing is watched: a check says changed
+      EXPECT_TRUE(SamePicture(drawn.view->TakeTile(), at_1000));
+      EXPECT_EQ(Number("scrollY"), 3000);
+      EXPECT_TRUE(SamePicture(engine().DrawVisibleTile(), at_3000));
+    }
+    engine().RestoreAfterCapture();
   }
 }
 
@@ -465,31 +515,34 @@ TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
       "addEventListener('scroll', show); show();</script>";
   const char* const kinds[] = {
       "loading=\"lazy\" src=", "class=\"observed\" data-src=", "class=\"scrolled\" data-src="};
-  SetWidth(1024);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // The middle round has no native lazy images.
-    const int first_kind = round == 1 ? 1 : 0;
-    std::string body;
-    for (int i = 0; i < kImages; ++i) {
-      // New addresses each round, so nothing comes from a cache.
-      const std::string url =
-          server_.Url("/slow.svg?" + std::to_string(round) + "-" + std::to_string(i));
-      body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" +
-              std::to_string(100 + i * kSpacing) + "px\" " +
-              kinds[first_kind + i % (3 - first_kind)] + "\"" + url + "\">";
+  for (const Tiles tiles : kBothTileSources) {
+    UseTiles(tiles);
+    SetWidth(1024);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + Named(tiles));
+      // The middle round has no native lazy images.
+      const int first_kind = round == 1 ? 1 : 0;
+      std::string body;
+      for (int i = 0; i < kImages; ++i) {
+        // New addresses each round, so nothing comes from a cache.
+        const std::string url =
+            server_.Url("/slow.svg?" + std::to_string(round) + "-" + std::to_string(i));
+        body += "<img width=\"400\" height=\"300\" style=\"position:absolute;left:50px;top:" +
+                std::to_string(100 + i * kSpacing) + "px\" " +
+                kinds[first_kind + i % (3 - first_kind)] + "\"" + url + "\">";
+      }
+      const int asked_before = server_.Requests("/slow.svg");
+      Show(Document(
+          "", "<div style=\"position:relative;height:" + std::to_string(200 + kImages * kSpacing) +
+                  "px\">" + body + "</div>" + script));
+      // Lazy indeed: what is out of view has not been asked for.
+      EXPECT_LT(server_.Requests("/slow.svg") - asked_before, kImages / 2);
+      const Bitmap24 picture = CapturePage(engine());
+      for (int i = 0; i < kImages; ++i) {
+        EXPECT_EQ(PixelOf(picture, 250, 100 + i * kSpacing + 150), kImage) << "image " << i;
+      }
+      EXPECT_TRUE(SamePicture(picture, Reference()));
     }
-    const int asked_before = server_.Requests("/slow.svg");
-    Show(Document(
-        "", "<div style=\"position:relative;height:" + std::to_string(200 + kImages * kSpacing) +
-                "px\">" + body + "</div>" + script));
-    // Lazy indeed: what is out of view has not been asked for.
-    EXPECT_LT(server_.Requests("/slow.svg") - asked_before, kImages / 2);
-    const Bitmap24 picture = CapturePage(engine());
-    for (int i = 0; i < kImages; ++i) {
-      EXPECT_EQ(PixelOf(picture, 250, 100 + i * kSpacing + 150), kImage) << "image " << i;
-    }
-    EXPECT_TRUE(SamePicture(picture, Reference()));
   }
 }
 

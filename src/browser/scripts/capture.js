@@ -199,6 +199,27 @@
         ' border-color: transparent !important; }';
   };
 
+  // Turns the view's own scroll bar off, where it is laid over the content
+  // (so nothing moves), and returns whether it did. Its indicator, which
+  // the engine draws after each scroll, is in what the view shows, though
+  // not in a snapshot; the style rules above do not reach it once it is
+  // there. The view takes its overflow from the root element, or from the
+  // body when the root's is visible: that element's becomes hidden, which
+  // still lets a script scroll.
+  const viewBarOff = (st) => {
+    const html = document.documentElement, body = document.body;
+    const visible = (el) => {
+      const cs = getComputedStyle(el);
+      return cs.overflowX === 'visible' && cs.overflowY === 'visible';
+    };
+    const s = scroller();
+    // Bars that take room are drawn empty by the rules above.
+    if (window.innerWidth > s.clientWidth || window.innerHeight > s.clientHeight) return false;
+    const fromBody = visible(html) && body && body.localName === 'body' && !visible(body);
+    set(st, fromBody ? body : html, 'overflow', 'hidden');
+    return true;
+  };
+
   // Whether `el` may draw a scroll bar or a scroll indicator of its own.
   const mayShowScrollBar = (el, cs) => /^(textarea|select)$/.test(el.localName) ||
       scrollingOverflow.test(cs.overflowX) || scrollingOverflow.test(cs.overflowY);
@@ -254,17 +275,32 @@
     return !!el && (el.isContentEditable || /^(input|textarea)$/i.test(el.localName));
   };
 
+  // Resolves true once the page has drawn a frame and run the tasks that
+  // frame queued, false when none came within half a second (a hidden
+  // view draws none). The engine draws a frame, hands it to the view, and
+  // only then runs those tasks, so a reply sent from one of them reaches
+  // the view after the frame.
+  const nextFrame = () => new Promise((done) => {
+    const late = setTimeout(() => done(false), 500);
+    requestAnimationFrame(() => setTimeout(() => {
+                            clearTimeout(late);
+                            done(true);
+                          }, 0));
+  });
+
   const functions = {
     // Resolves once the page has drawn a frame (and run the tasks that frame
     // queued, such as intersection observers), or after half a second.
     async waitForRendering() {
-      await new Promise((done) => {
-        const late = setTimeout(done, 500);
-        requestAnimationFrame(() => setTimeout(() => {
-                                clearTimeout(late);
-                                done();
-                              }, 0));
-      });
+      await nextFrame();
+    },
+
+    // Resolves true once the page has drawn a frame and handed it to the
+    // view, false when no frame came within half a second. False at once
+    // where the view may show the engine's scroll indicator over the page:
+    // unless it is prepared for capture with its scroll bar off.
+    async showFrame() {
+      return !!capture && capture.barsOff === true && nextFrame();
     },
 
     // Waits up to `timeout` ms for images being loaded that take part in the
@@ -406,6 +442,7 @@
       // Found only now, on a page that is rarely large (or made longer by
       // the freezing).
       if (!scrolls && (barsInBoxes || documentScrolls())) addSheet(st, scrollRules());
+      st.barsOff = viewBarOff(st);
       // Relative without offsets keeps the box, its stacking and the
       // containing block of its positioned children exactly as at the top.
       for (const el of sticky) {
@@ -538,6 +575,13 @@
     checkThenScrollTo(left, top) {
       const changed = functions.checkWatchedPage();
       return Object.assign({changed: changed}, functions.scrollTo(left, top));
+    },
+
+    // scrollTo (checkThenScrollTo when `check`), then showFrame, as one
+    // call: {changed, left, top, shown}.
+    async scrollThenShow(left, top, check) {
+      const reached = check ? functions.checkThenScrollTo(left, top) : functions.scrollTo(left, top);
+      return Object.assign(reached, {shown: await functions.showFrame()});
     },
 
     hasHtmlDocument() {
