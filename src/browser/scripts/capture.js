@@ -199,6 +199,13 @@
         ' border-color: transparent !important; }';
   };
 
+  // Whether the document scrolls, or shows a scroll bar.
+  const documentScrolls = () => {
+    const root = scroller();
+    return root.scrollHeight > root.clientHeight || root.scrollWidth > root.clientWidth ||
+        window.innerWidth > root.clientWidth || window.innerHeight > root.clientHeight;
+  };
+
   // Turns the view's own scroll bar off, where it is laid over the content
   // (so nothing moves), and returns whether it did. Its indicator, which
   // the engine draws after each scroll, is in what the view shows, though
@@ -298,9 +305,11 @@
     // Resolves true once the page has drawn a frame and handed it to the
     // view, false when no frame came within half a second. False at once
     // where the view may show the engine's scroll indicator over the page:
-    // unless it is prepared for capture with its scroll bar off.
+    // unless it is prepared for capture and its bar is off or it does not
+    // scroll.
     async showFrame() {
-      return !!capture && capture.barsOff === true && nextFrame();
+      return !!capture && !!capture.sheets && (capture.barsOff || !documentScrolls()) &&
+          nextFrame();
     },
 
     // Waits up to `timeout` ms for images being loaded that take part in the
@@ -415,9 +424,6 @@
       // Scroll snapping and the scroll bars' rules, for a page the capture
       // scrolls or that shows a bar of its own; a page within its view
       // whose boxes cannot scroll needs neither.
-      const documentScrolls = () => root.scrollHeight > root.clientHeight ||
-          root.scrollWidth > root.clientWidth || window.innerWidth > root.clientWidth ||
-          window.innerHeight > root.clientHeight;
       const scrolls = documentScrolls();
       const scrollRules = () =>
           ' html, body { scroll-snap-type: none !important; scroll-behavior: auto !important; }' +
@@ -442,7 +448,9 @@
       // Found only now, on a page that is rarely large (or made longer by
       // the freezing).
       if (!scrolls && (barsInBoxes || documentScrolls())) addSheet(st, scrollRules());
-      st.barsOff = viewBarOff(st);
+      // A document that does not scroll shows no bar; restyling its root
+      // would cost a paint for nothing.
+      st.barsOff = documentScrolls() && viewBarOff(st);
       // Relative without offsets keeps the box, its stacking and the
       // containing block of its positioned children exactly as at the top.
       for (const el of sticky) {
