@@ -19,7 +19,9 @@
 // engine's picture of the view, drawing the same view again unscrolled, our
 // conversion and copy), against the same rows inside one picture of the
 // whole document; then whole captures of the page to JPEG and PNG (time per
-// tile, of which the engine's scrolls and draws).
+// tile, of which the engine's scrolls and draws). A third argument,
+// --from-the-view, makes those whole captures copy their tiles from what the
+// view shows, as the command's view does, instead of taking snapshots.
 //
 // Run: NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/capture_bench [runs]
 #include <dirent.h>
@@ -292,6 +294,13 @@ int RunDrawCost(int argc, char** argv) {
   TempDir config;
   RunningForm running(config.path());
   WebKitEngine& engine = running->engine();
+  const bool from_the_view = argc >= 4 && std::string(argv[3]) == "--from-the-view";
+  if (from_the_view) {
+    engine.DisableScreenCompositing();
+    engine.CopyTilesFromView();
+    // The view turns to its new drawing over a load.
+    if (!running.Load("about:blank")) return 1;
+  }
   if (!ShowPage(running, page_file)) return 1;
   const PageMetrics m = engine.Measure();
   const int step = m.visible_height - m.scrollbar_width - 24;
@@ -341,9 +350,10 @@ int RunDrawCost(int argc, char** argv) {
       finish.push_back(double(result.timings.finish_us) / 1000.0);
     }
     std::printf(
-        "  whole capture to %s, %lld tiles: %.1f per tile, of which scroll and draw calls %.1f; "
-        "finishing %.0f\n",
-        FormatName(format), static_cast<long long>(tiles), Median(per_tile), Median(waits),
+        "  whole capture to %s, %lld tiles%s: %.1f per tile, of which scroll and draw calls "
+        "%.1f; finishing %.0f\n",
+        FormatName(format), static_cast<long long>(tiles),
+        from_the_view ? " copied from the view" : "", Median(per_tile), Median(waits),
         Median(finish));
   }
   if (m.scroll_height <= 32767) {

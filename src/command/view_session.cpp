@@ -58,7 +58,8 @@ bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
 PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   engine_.SetErrorPagesShown(false);
   // Nobody sees this view, and compositing it in software on a virtual X
-  // server slows every scroll; its snapshots are painted the same without.
+  // server slows every scroll. Without, what it shows is a picture in
+  // memory, which its tiles are copied from.
   engine_.DisableScreenCompositing();
   engine_.CopyTilesFromView();
   // Each page is loaded to be captured; a preloaded page gets the capture's
