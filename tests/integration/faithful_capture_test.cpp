@@ -338,6 +338,12 @@ std::vector<PageCase> Pages() {
                     "</div><script>new IntersectionObserver(([e]) =>"
                     "  e.target.classList.toggle('stuck', e.intersectionRatio < 1),"
                     "  {threshold: [1]}).observe(document.getElementById('head'));</script>")},
+      // A bar that takes room: the view shows it, so tiles are not copied
+      // from the view.
+      {"StyledScrollBar", 1024,
+       Document("::-webkit-scrollbar { width: 14px; background: #ddd; }"
+                " ::-webkit-scrollbar-thumb { background: #888; }",
+                TopBar() + Cells(0, 5000))},
       {"PartsInsideAComponent", 1024, Document("", Component(Cells(0, 5000)))},
       {"WidePagePartsInsideAComponent", 1024, Document("", Component(Cells(3000, 5000)))},
       {"Combined", 1400,
