@@ -555,44 +555,52 @@ TEST_F(FaithfulCapture, LazyImagesAreNeverBlank) {
 // The document does not scroll; a box under a fixed header does. The picture
 // is the page with that box at its whole height, the header once at its top.
 TEST_F(FaithfulCapture, InnerScrollAreaIsUnrolled) {
-  constexpr int kContent = 20000;
-  SetWidth(1024);
-  Show(
-      Document("html, body { height: 100%; overflow: hidden; }"
-               "#main { position: absolute; top: 56px; bottom: 0; left: 0; right: 0;"
-               " overflow: auto; }",
-               TopBar("absolute") + "<div id=\"main\">" + Cells(900, kContent) + "</div>"));
-  const Bitmap24 picture = CapturePage(engine());
-  ASSERT_EQ(picture.height(), 56 + kContent);
-  EXPECT_EQ(RunsOf(picture, 950, kTopBar), (std::vector<std::pair<int, int>>{{0, 56}}));
-  for (int y = 50; y < kContent; y += 997) {
-    for (int x = 50; x < 900; x += 211) {
-      ASSERT_EQ(PixelOf(picture, x, 56 + y), PageColourAt(x, y)) << "at " << x << "," << y;
+  for (const Tiles tiles : kBothTileSources) {
+    SCOPED_TRACE(Named(tiles));
+    UseTiles(tiles);
+    constexpr int kContent = 20000;
+    SetWidth(1024);
+    Show(
+        Document("html, body { height: 100%; overflow: hidden; }"
+                 "#main { position: absolute; top: 56px; bottom: 0; left: 0; right: 0;"
+                 " overflow: auto; }",
+                 TopBar("absolute") + "<div id=\"main\">" + Cells(900, kContent) + "</div>"));
+    const Bitmap24 picture = CapturePage(engine());
+    ASSERT_EQ(picture.height(), 56 + kContent);
+    EXPECT_EQ(RunsOf(picture, 950, kTopBar), (std::vector<std::pair<int, int>>{{0, 56}}));
+    for (int y = 50; y < kContent; y += 997) {
+      for (int x = 50; x < 900; x += 211) {
+        ASSERT_EQ(PixelOf(picture, x, 56 + y), PageColourAt(x, y)) << "at " << x << "," << y;
+      }
     }
+    // The page as it was: the box scrolls again, from its top.
+    EXPECT_EQ(Number("document.scrollingElement.scrollHeight"), Number("innerHeight"));
+    EXPECT_EQ(Number("document.getElementById('main').scrollHeight"), kContent);
+    EXPECT_EQ(Number("document.getElementById('main').scrollTop"), 0);
   }
-  // The page as it was: the box scrolls again, from its top.
-  EXPECT_EQ(Number("document.scrollingElement.scrollHeight"), Number("innerHeight"));
-  EXPECT_EQ(Number("document.getElementById('main').scrollHeight"), kContent);
-  EXPECT_EQ(Number("document.getElementById('main').scrollTop"), 0);
 }
 
 // A frame over the whole view whose own document scrolls is unrolled like a
 // box: the picture is the frame's whole document, as if it were the page,
 // and afterwards the frame scrolls again.
 TEST_F(FaithfulCapture, FrameWhoseDocumentScrollsIsUnrolled) {
-  constexpr int kContent = 9200;
-  SetWidth(1024);
-  server_.AddPage("/frame.html", Document("", Cells(900, kContent)));
-  Show(
-      Document("html, body { height: 100%; overflow: hidden; }"
-               "iframe { display: block; border: 0; width: 100%; height: 100%; }",
-               "<iframe src=\"/frame.html\"></iframe>"));
-  const std::string frame = "document.querySelector('iframe')";
-  const Bitmap24 picture = CapturePage(engine());
-  EXPECT_EQ(Number(frame + ".contentDocument.scrollingElement.scrollHeight"), kContent);
-  EXPECT_EQ(Number(frame + ".offsetHeight"), Number("innerHeight"));
-  Show(Document("", Cells(900, kContent)));
-  EXPECT_TRUE(SamePicture(picture, Reference()));
+  for (const Tiles tiles : kBothTileSources) {
+    SCOPED_TRACE(Named(tiles));
+    UseTiles(tiles);
+    constexpr int kContent = 9200;
+    SetWidth(1024);
+    server_.AddPage("/frame.html", Document("", Cells(900, kContent)));
+    Show(
+        Document("html, body { height: 100%; overflow: hidden; }"
+                 "iframe { display: block; border: 0; width: 100%; height: 100%; }",
+                 "<iframe src=\"/frame.html\"></iframe>"));
+    const std::string frame = "document.querySelector('iframe')";
+    const Bitmap24 picture = CapturePage(engine());
+    EXPECT_EQ(Number(frame + ".contentDocument.scrollingElement.scrollHeight"), kContent);
+    EXPECT_EQ(Number(frame + ".offsetHeight"), Number("innerHeight"));
+    Show(Document("", Cells(900, kContent)));
+    EXPECT_TRUE(SamePicture(picture, Reference()));
+  }
 }
 
 // A notice fixed at the bottom of the view, over content that scrolls in a
@@ -600,33 +608,37 @@ TEST_F(FaithfulCapture, FrameWhoseDocumentScrollsIsUnrolled) {
 // once at its bottom, also when the content is wider than the view and when
 // the notice is a component's part, in its shadow tree.
 TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
-  const std::string notice_style =
-      "position:fixed;bottom:0;left:16px;width:160px;height:40px;color:#fff;background:" +
-      Hex(kBottomBar);
-  const std::string notices[] = {
-      "<div style=\"" + notice_style + "\">加载中…</div>",
-      "<x-notice></x-notice><script>customElements.define('x-notice', class extends HTMLElement {"
-      "  constructor() {"
-      "    super();"
-      "    this.attachShadow({mode: 'open'}).innerHTML = '<div style=\"" +
-          notice_style +
-          "\">加载中…</div>';"
-          "  }"
-          "});</script>",
-  };
-  SetWidth(1024);
-  for (const std::string& notice : notices) {
-    for (const int content_width : {900, 3000}) {
-      SCOPED_TRACE(notice.substr(0, 10) + ", content " + std::to_string(content_width) +
-                   " px wide");
-      Show(
-          Document("html, body { height: 100%; overflow: hidden; }"
-                   "#main { position: absolute; top: 0; bottom: 0; left: 0; right: 0;"
-                   " overflow: auto; }",
-                   "<div id=\"main\">" + Cells(content_width, 6000) + "</div>" + notice));
-      const Bitmap24 picture = CapturePage(engine());
-      Show(Document("", Cells(content_width, 6000) + notice));
-      EXPECT_TRUE(SamePicture(picture, Reference()));
+  for (const Tiles tiles : kBothTileSources) {
+    SCOPED_TRACE(Named(tiles));
+    UseTiles(tiles);
+    const std::string notice_style =
+        "position:fixed;bottom:0;left:16px;width:160px;height:40px;color:#fff;background:" +
+        Hex(kBottomBar);
+    const std::string notices[] = {
+        "<div style=\"" + notice_style + "\">加载中…</div>",
+        "<x-notice></x-notice><script>customElements.define('x-notice', class extends HTMLElement {"
+        "  constructor() {"
+        "    super();"
+        "    this.attachShadow({mode: 'open'}).innerHTML = '<div style=\"" +
+            notice_style +
+            "\">加载中…</div>';"
+            "  }"
+            "});</script>",
+    };
+    SetWidth(1024);
+    for (const std::string& notice : notices) {
+      for (const int content_width : {900, 3000}) {
+        SCOPED_TRACE(notice.substr(0, 10) + ", content " + std::to_string(content_width) +
+                     " px wide");
+        Show(
+            Document("html, body { height: 100%; overflow: hidden; }"
+                     "#main { position: absolute; top: 0; bottom: 0; left: 0; right: 0;"
+                     " overflow: auto; }",
+                     "<div id=\"main\">" + Cells(content_width, 6000) + "</div>" + notice));
+        const Bitmap24 picture = CapturePage(engine());
+        Show(Document("", Cells(content_width, 6000) + notice));
+        EXPECT_TRUE(SamePicture(picture, Reference()));
+      }
     }
   }
 }
@@ -635,52 +647,58 @@ TEST_F(FaithfulCapture, FixedNoticeOverAnUnrolledAreaAppearsOnce) {
 // document at its place, the frames beside it once at the top, the frames
 // below it after its end; afterwards the frameset is as it was.
 TEST_F(FaithfulCapture, FramesetWithALongFrameIsUnrolled) {
-  constexpr int kContent = 9200;
-  SetWidth(1024);
-  const auto filled = [](Rgb colour) {
-    return Document("html, body { background: " + Hex(colour) + "; }", "");
-  };
-  server_.AddPage("/long.html", Document("", Cells(0, kContent)));
-  server_.AddPage("/banner.html", filled(kTopBar));
-  server_.AddPage("/nav.html", filled(kSticky));
-  server_.AddPage("/footer.html", filled(kBottomBar));
-  const auto frameset = [](const std::string& layout, const std::string& frames) {
-    return "<!DOCTYPE html><html><frameset " + layout + " frameborder=\"0\" border=\"0\">" +
-           frames + "</frameset></html>";
-  };
-  const std::string banner = "<frame src=\"/banner.html\">", nav = "<frame src=\"/nav.html\">",
-                    main = "<frame src=\"/long.html\">", footer = "<frame src=\"/footer.html\">";
-  // The same parts laid out as one document, given the view's height.
-  const auto box = [](const std::string& size, Rgb colour) {
-    return "<div style=\"" + size + ";background:" + Hex(colour) + "\"></div>";
-  };
-  struct Case {
-    const char* name;
-    std::string page;
-    std::function<std::string(int)> flow;
-  };
-  const Case cases[] = {
-      {"banner, main, footer", frameset("rows=\"80,*,40\"", banner + main + footer),
-       [&](int) {
-         return box("height:80px", kTopBar) + Cells(0, kContent) + box("height:40px", kBottomBar);
-       }},
-      {"nav beside main", frameset("cols=\"200,*\"", nav + main),
-       [&](int view_height) {
-         return "<div style=\"display:flex;align-items:flex-start\">" +
-                box("width:200px;flex:none;height:" + std::to_string(view_height) + "px", kSticky) +
-                "<div style=\"flex:1\">" + Cells(0, kContent) + "</div></div>";
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Show(c.page);
-    const std::string before = engine().EvaluateScript("document.documentElement.outerHTML");
-    const Bitmap24 picture = CapturePage(engine());
-    EXPECT_EQ(
-        FirstDifference(engine().EvaluateScript("document.documentElement.outerHTML"), before), "");
-    const int view_height = Number("innerHeight");
-    Show(Document("", c.flow(view_height)));
-    EXPECT_TRUE(SamePicture(picture, Reference()));
+  for (const Tiles tiles : kBothTileSources) {
+    SCOPED_TRACE(Named(tiles));
+    UseTiles(tiles);
+    constexpr int kContent = 9200;
+    SetWidth(1024);
+    const auto filled = [](Rgb colour) {
+      return Document("html, body { background: " + Hex(colour) + "; }", "");
+    };
+    server_.AddPage("/long.html", Document("", Cells(0, kContent)));
+    server_.AddPage("/banner.html", filled(kTopBar));
+    server_.AddPage("/nav.html", filled(kSticky));
+    server_.AddPage("/footer.html", filled(kBottomBar));
+    const auto frameset = [](const std::string& layout, const std::string& frames) {
+      return "<!DOCTYPE html><html><frameset " + layout + " frameborder=\"0\" border=\"0\">" +
+             frames + "</frameset></html>";
+    };
+    const std::string banner = "<frame src=\"/banner.html\">", nav = "<frame src=\"/nav.html\">",
+                      main = "<frame src=\"/long.html\">", footer = "<frame src=\"/footer.html\">";
+    // The same parts laid out as one document, given the view's height.
+    const auto box = [](const std::string& size, Rgb colour) {
+      return "<div style=\"" + size + ";background:" + Hex(colour) + "\"></div>";
+    };
+    struct Case {
+      const char* name;
+      std::string page;
+      std::function<std::string(int)> flow;
+    };
+    const Case cases[] = {
+        {"banner, main, footer", frameset("rows=\"80,*,40\"", banner + main + footer),
+         [&](int) {
+           return box("height:80px", kTopBar) + Cells(0, kContent) + box("height:40px", kBottomBar);
+         }},
+        {"nav beside main", frameset("cols=\"200,*\"", nav + main),
+         [&](int view_height) {
+           return "<div style=\"display:flex;align-items:flex-start\">" +
+                  box("width:200px;flex:none;height:" + std::to_string(view_height) + "px",
+                      kSticky) +
+                  "<div style=\"flex:1\">" + Cells(0, kContent) + "</div></div>";
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Show(c.page);
+      const std::string before = engine().EvaluateScript("document.documentElement.outerHTML");
+      const Bitmap24 picture = CapturePage(engine());
+      EXPECT_EQ(
+          FirstDifference(engine().EvaluateScript("document.documentElement.outerHTML"), before),
+          "");
+      const int view_height = Number("innerHeight");
+      Show(Document("", c.flow(view_height)));
+      EXPECT_TRUE(SamePicture(picture, Reference()));
+    }
   }
 }
 
@@ -742,19 +760,23 @@ TEST_F(FaithfulCapture, TallPageShowsEachFixedPartOnce) {
       doubled = std::make_unique<DoubledDisplay>();
       if (!doubled->active()) GTEST_SKIP() << "needs an X11 display";
     }
-    SetWidth(1024);
-    constexpr int kHeight = 36000;
-    Show(Document("", TopBar() + Cells(900, kHeight, "margin-top:56px") + BottomBar()));
-    ASSERT_EQ(engine().DeviceScale(), scale);
-    const Bitmap24 picture = CapturePage(engine());
-    ASSERT_EQ(picture.height(), (56 + kHeight) * scale);
-    const int x = 950 * scale;  // right of the cells: only the bars have colour
-    EXPECT_EQ(RunsOf(picture, x, kTopBar), (std::vector<std::pair<int, int>>{{0, 56 * scale}}));
-    const int bottom = picture.height();
-    EXPECT_EQ(RunsOf(picture, x, kBottomBar),
-              (std::vector<std::pair<int, int>>{{bottom - 40 * scale, bottom}}));
-    for (int y = 150; y < kHeight - 100; y += 1733) {
-      ASSERT_EQ(PixelOf(picture, 450 * scale, (56 + y) * scale), PageColourAt(450, y)) << y;
+    for (const Tiles tiles : kBothTileSources) {
+      SCOPED_TRACE(Named(tiles));
+      UseTiles(tiles);
+      SetWidth(1024);
+      constexpr int kHeight = 36000;
+      Show(Document("", TopBar() + Cells(900, kHeight, "margin-top:56px") + BottomBar()));
+      ASSERT_EQ(engine().DeviceScale(), scale);
+      const Bitmap24 picture = CapturePage(engine());
+      ASSERT_EQ(picture.height(), (56 + kHeight) * scale);
+      const int x = 950 * scale;  // right of the cells: only the bars have colour
+      EXPECT_EQ(RunsOf(picture, x, kTopBar), (std::vector<std::pair<int, int>>{{0, 56 * scale}}));
+      const int bottom = picture.height();
+      EXPECT_EQ(RunsOf(picture, x, kBottomBar),
+                (std::vector<std::pair<int, int>>{{bottom - 40 * scale, bottom}}));
+      for (int y = 150; y < kHeight - 100; y += 1733) {
+        ASSERT_EQ(PixelOf(picture, 450 * scale, (56 + y) * scale), PageColourAt(450, y)) << y;
+      }
     }
   }
 }
