@@ -303,10 +303,10 @@
     },
 
     // Resolves true once the page has drawn a frame and handed it to the
-    // view, false when no frame came within half a second. False at once
-    // where the view may show the engine's scroll indicator over the page:
-    // unless it is prepared for capture and its bar is off or it does not
-    // scroll.
+    // view, false when no frame came within half a second. False at once,
+    // with no frame asked for, where the view may show the engine's scroll
+    // indicator over the page: unless the page is prepared for capture and
+    // either its bar is off or it does not scroll.
     async showFrame() {
       return !!capture && !!capture.sheets && (capture.barsOff || !documentScrolls()) &&
           nextFrame();
