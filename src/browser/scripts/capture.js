@@ -214,36 +214,22 @@
   // body when the root's is visible: that element's becomes hidden, which
   // still lets a script scroll.
   const viewBarOff = (st) => {
-    const s = scroller();
-    // Bars that take room are drawn empty by the rules above.
-    if (window.innerWidth > s.clientWidth || window.innerHeight > s.clientHeight) return false;
-    set(st, viewOverflowSource(), 'overflow', 'hidden');
-    return true;
-  };
-
-  // The element whose overflow the view takes: the root, or the body when
-  // the root's is visible and the body's is not.
-  const viewOverflowSource = () => {
     const html = document.documentElement, body = document.body;
     const visible = (el) => {
       const cs = getComputedStyle(el);
       return cs.overflowX === 'visible' && cs.overflowY === 'visible';
     };
-    return visible(html) && body && body.localName === 'body' && !visible(body) ? body : html;
+    const s = scroller();
+    // Bars that take room are drawn empty by the rules above.
+    if (window.innerWidth > s.clientWidth || window.innerHeight > s.clientHeight) return false;
+    const fromBody = visible(html) && body && body.localName === 'body' && !visible(body);
+    set(st, fromBody ? body : html, 'overflow', 'hidden');
+    return true;
   };
 
   // Whether `el` may draw a scroll bar or a scroll indicator of its own.
   const mayShowScrollBar = (el, cs) => /^(textarea|select)$/.test(el.localName) ||
       scrollingOverflow.test(cs.overflowX) || scrollingOverflow.test(cs.overflowY);
-
-  // Whether `el` may show a scroll indicator now: a box that can scroll and
-  // has more than it shows, or a frame, whose document cannot be looked
-  // into. The engine draws a box's indicator into what the view shows for
-  // a while after the box was scrolled, whatever the style rules say.
-  const mayShowIndicator = (el, cs) =>
-      /^(iframe|frame|object|embed)$/.test(el.localName) ||
-      (mayShowScrollBar(el, cs) &&
-       (el.scrollHeight > el.clientHeight || el.scrollWidth > el.clientWidth));
 
   // Adds a style element with `text` to the document and a copy of it to
   // each open shadow tree, whose rules the document's do not reach.
@@ -318,13 +304,12 @@
 
     // Resolves true once the page has drawn a frame and handed it to the
     // view, false when no frame came within half a second. False at once,
-    // with no frame asked for, where the view may show one of the engine's
-    // scroll indicators over the page: unless the page is prepared for
-    // capture, none of its boxes may show one, and either its own bar is off
-    // or it does not scroll.
+    // with no frame asked for, where the view may show the engine's scroll
+    // indicator over the page: unless the page is prepared for capture and
+    // either its bar is off or it does not scroll.
     async showFrame() {
-      return !!capture && !!capture.sheets && !capture.indicatorsInBoxes &&
-          (capture.barsOff || !documentScrolls()) && nextFrame();
+      return !!capture && !!capture.sheets && (capture.barsOff || !documentScrolls()) &&
+          nextFrame();
     },
 
     // Waits up to `timeout` ms for images being loaded that take part in the
@@ -451,8 +436,6 @@
       if (frozen || scrolls) addSheet(st, frozen + (scrolls ? scrollRules() : ''));
       let barsInBoxes = false;
       const sticky = [], fixed = [];
-      st.indicatorsInBoxes = false;
-      const view = viewOverflowSource();
       for (const el of allElements(document)) {
         const cs = getComputedStyle(el);
         const position = cs.position;
@@ -461,7 +444,6 @@
         else if (position === 'fixed')
           fixed.push(el);
         if (!scrolls && !barsInBoxes) barsInBoxes = mayShowScrollBar(el, cs);
-        if (!st.indicatorsInBoxes && el !== view) st.indicatorsInBoxes = mayShowIndicator(el, cs);
       }
       // Found only now, on a page that is rarely large (or made longer by
       // the freezing).
