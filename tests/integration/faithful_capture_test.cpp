@@ -378,10 +378,24 @@ std::string PageCaseName(const ::testing::TestParamInfo<std::tuple<PageCase, Til
          (std::get<1>(info.param) == Tiles::kFromTheView ? "FromTheView" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage,
-                         ::testing::Combine(::testing::ValuesIn(Pages()),
-                                            ::testing::ValuesIn(kBothTileSources)),
-                         PageCaseName);
+// Every page both ways, but for those with a box the page scrolls (the
+// component's code box, on load): a view that is not composited draws that
+// box's fading scroll indicator into its snapshots as into what it shows,
+// so its own whole-document picture there depends on the moment it is
+// taken. Those are compared as the window draws them.
+std::vector<std::tuple<PageCase, Tiles>> PagesBothWays() {
+  std::vector<std::tuple<PageCase, Tiles>> cases;
+  for (const PageCase& c : Pages()) {
+    for (const Tiles tiles : kBothTileSources) {
+      const bool scrolls_a_box = std::string(c.name).find("Component") != std::string::npos;
+      if (tiles == Tiles::kFromTheView && scrolls_a_box) continue;
+      cases.emplace_back(c, tiles);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FaithfulPage, ::testing::ValuesIn(PagesBothWays()), PageCaseName);
 
 // On a doubled display the same pages give the engine's picture in device
 // pixels, but for a stray pixel of text.
