@@ -21,9 +21,11 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_BUILD_TEST
   -DORVANTIS_WARNINGS_AS_ERRORS=ON
 cmake --build build-test -j"$(nproc)"
 
-# The integration tests need an X server; the accessibility bus is not wanted.
+# The integration tests need an X server; each test process makes its own
+# session (home, runtime folder, message bus: HACKING.md, Tests), so they
+# share only the display. The accessibility bridge is not wanted, and the
+# file chooser's settings stay in memory.
 export NO_AT_BRIDGE=1
-# No session bus under Xvfb: keep the file chooser's settings in memory.
 export GSETTINGS_BACKEND=memory
 # -noreset: the server would otherwise reset whenever its last client
 # leaves, and a test starting at that moment could not connect.

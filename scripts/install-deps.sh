@@ -8,6 +8,9 @@ packages=(
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libjpeg62-turbo-dev libpng-dev libjson-glib-dev
   googletest libgtest-dev
   xvfb xauth
+  # Not needed, but present on desktops and many images: with them, X
+  # clients start a message bus on demand, which the tests must not share.
+  dbus-x11 at-spi2-core
   desktop-file-utils appstream
   groff-base man-db
   nodejs

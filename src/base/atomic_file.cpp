@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "base/config_paths.h"
 #include "base/error.h"
@@ -141,6 +142,62 @@ void WriteFileAtomically(const std::string& path, std::string_view content,
   AtomicFile file(path, failure_prefix);
   file.Write(content);
   file.Commit();
+}
+
+void MakeFolders(const std::string& path, const std::string& failure_prefix) {
+  if (path.empty()) return;
+  // Each part from the top, so the checks see the path as the kernel walks it.
+  std::vector<std::string> parts;
+  for (std::string current = path;;) {
+    parts.push_back(current);
+    const std::string parent = DirectoryOf(current);
+    if (parent == current || parent == ".") break;
+    current = parent;
+  }
+  std::vector<std::string> missing;
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+    struct stat st;
+    if (lstat(part->c_str(), &st) != 0) {
+      if (errno != ENOENT) throw Error(failure_prefix + SystemReason(errno));
+      missing.push_back(*part);
+      continue;
+    }
+    if (!missing.empty()) continue;  // below a missing part: made, not checked
+    if (S_ISLNK(st.st_mode)) {
+      if (IsUntrustedLink(*part)) throw Error(failure_prefix + texts::kWriteTargetUntrustedLink);
+      if (stat(part->c_str(), &st) != 0) throw Error(failure_prefix + SystemReason(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) throw Error(failure_prefix + SystemReason(ENOTDIR));
+  }
+  for (const std::string& part : missing) {
+    if (g_mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw Error(failure_prefix + SystemReason(errno));
+    }
+  }
+}
+
+std::FILE* CreateFileInPlace(const std::string& path, const std::string& failure_prefix) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      throw Error(failure_prefix + texts::kWriteTargetNotRegular);
+    }
+    if (g_unlink(path.c_str()) != 0 && errno != ENOENT) {
+      throw Error(failure_prefix + SystemReason(errno));
+    }
+  }
+  // O_EXCL: whatever appeared at the name since is not written through.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) throw Error(failure_prefix + SystemReason(errno));
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int error_number = errno;
+    close(fd);
+    g_unlink(path.c_str());
+    throw Error(failure_prefix + SystemReason(error_number));
+  }
+  return stream;
 }
 
 std::string SystemReason(int error_number) { return g_strerror(error_number); }

@@ -71,6 +71,22 @@ struct WriteTarget {
 };
 WriteTarget ResolveWriteTarget(const std::string& path);
 
+// Makes the folder `path` and the missing folders above it, as `mkdir -p`
+// does (new folders get 0777 less the umask), and checks the ones that are
+// there as ResolveWriteTarget checks a file: a link planted by another user
+// in a shared folder is not passed through, and every part must be a
+// folder. Throws Error(failure_prefix + reason) before anything is made.
+void MakeFolders(const std::string& path, const std::string& failure_prefix);
+
+// Opens a new file at `path` for writing without following anything at
+// that name: an old file or symbolic link there is removed first, and the
+// file is created only if the name is then free. For names the program
+// makes up in a folder of its own (a report's thumbnails), where a link
+// planted there must not turn the write elsewhere. Throws
+// Error(failure_prefix + reason); a device, FIFO, socket or folder at the
+// name is refused.
+std::FILE* CreateFileInPlace(const std::string& path, const std::string& failure_prefix);
+
 // The system's reason for an errno value, in the user's language.
 std::string SystemReason(int error_number);
 

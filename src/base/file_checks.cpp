@@ -1,12 +1,40 @@
 #include "base/file_checks.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/atomic_file.h"
+#include "base/texts.h"
 
 namespace orvantis {
 
 bool IsRegularFile(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+}
+
+int OpenRegularFile(const std::string& path, std::string* reason) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *reason = SystemReason(errno);
+    return -1;
+  }
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *reason = SystemReason(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    *reason = SystemReason(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    *reason = texts::kNotARegularFile;
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 bool PathExists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }

@@ -7,6 +7,13 @@ namespace orvantis {
 // Whether `path` names a regular file, symbolic links followed.
 bool IsRegularFile(const std::string& path);
 
+// Opens `path` for reading, never blocking: a FIFO without a writer or a
+// device is not waited for. Returns the descriptor (close-on-exec, in
+// blocking mode again) of a regular file, symbolic links followed; -1 with
+// `reason` set to the system's reason, or to kNotARegularFile for a FIFO,
+// device, socket or folder.
+int OpenRegularFile(const std::string& path, std::string* reason);
+
 // Whether anything at all (file, folder, device, ...) is at `path`, symbolic
 // links followed.
 bool PathExists(const std::string& path);

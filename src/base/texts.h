@@ -168,6 +168,8 @@ inline constexpr const char* kBmpNotSupported = "只能读取未压缩的 24 位
 inline constexpr const char* kPngInterlacedNotSupported = "不能读取隔行扫描的 PNG 图片";
 inline constexpr const char* kBadPictureData = "图片数据损坏：";
 inline constexpr const char* kPictureTooWide = "图片过宽（最多 {max} 像素）";
+inline constexpr const char* kJpegTooLargeForRows =
+    "渐进式 JPEG 图片过大，无法逐行读取（需要 {needed} MB 内存，最多 {limit} MB）";
 
 // Loading a page (the capture command's reports): the address and the
 // reason, one of those below or of the load error page's.
@@ -230,6 +232,10 @@ inline constexpr const char* kCliHelpUserAgent = "网页看到的浏览器标识
 inline constexpr const char* kCliHelpShard = "只生成 N 份中的第 I 份（I 从 1 起）";
 inline constexpr const char* kCliHelpShardCount = "份数 N，分片序号取自 JOB_COMPLETION_INDEX";
 inline constexpr const char* kCliHelpSkipExisting = "跳过已经存在的图片文件";
+inline constexpr const char* kCliRuntimeFolderFailed = "无法创建临时运行文件夹：";
+inline constexpr const char* kCliEarlierPictureReplaced =
+    "新图片写在了要比较的原图上，而原图无法另行保留（该文件系统不支持硬链接）；"
+    "请把 -o 指向 --compare-with 以外的文件夹";
 inline constexpr const char* kCliHelpCompareWith =
     "把每张新图片与这个文件夹中同名的图片比较，结果加在报告行的 compare 中；有不同时退出状态为 1";
 inline constexpr const char* kCliHelpTimings = "在每张图片的报告中列出各阶段所用的毫秒数";

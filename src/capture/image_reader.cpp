@@ -20,6 +20,7 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
+#include "base/file_checks.h"
 #include "base/text_format.h"
 #include "base/texts.h"
 
@@ -31,6 +32,14 @@ namespace {
 constexpr int kMaxWidth = 1 << 20;
 // Bytes of BMP rows read at once.
 constexpr size_t kBmpChunkBytes = 1 << 20;
+// What a JPEG decoder may hold. A file of several scans (progressive) is
+// decoded only once all of it is in memory, as coefficients of 2 bytes a
+// sample; one of a single scan needs a few rows. Beyond this the file is
+// refused before the decoder allocates: two pictures are read at once, each
+// by two readers, and a lying header must not cost gigabytes.
+constexpr uint64_t kJpegMemoryLimit = uint64_t(512) << 20;
+// The largest ancillary chunk libpng may inflate (text, colour profile).
+constexpr png_alloc_size_t kPngChunkLimit = 8 << 20;
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
   throw Error(FormatText(texts::kPictureReadFailed, {{"file", path}}) + reason);
@@ -130,10 +139,9 @@ class BmpReader final : public ImageReader {
   int chunk_count_ = 0;
 };
 
-std::unique_ptr<ImageReader> OpenBmp(const std::string& path) {
+std::unique_ptr<ImageReader> OpenBmp(const std::string& path, int fd) {
   Descriptor file;
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) FailOpen(path, SystemReason(errno));
+  file.fd = fd;
   uint8_t header[70] = {};
   const ssize_t got = pread(file.fd, header, sizeof header, 0);
   if (got < 0) FailOpen(path, SystemReason(errno));
@@ -223,6 +231,22 @@ class JpegReader final : public ImageReader {
   JpegErrors* errors_;
 };
 
+// Refuses a file of several scans whose coefficients would not fit in
+// kJpegMemoryLimit: each component's 8 x 8 blocks, 128 bytes each.
+void CheckJpegMemory(const std::string& path, jpeg_decompress_struct* info) {
+  if (!jpeg_has_multiple_scans(info)) return;
+  uint64_t bytes = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& component = info->comp_info[c];
+    bytes += uint64_t(component.width_in_blocks) * component.height_in_blocks * sizeof(JBLOCK);
+  }
+  if (bytes > kJpegMemoryLimit) {
+    FailOpen(path, FormatText(texts::kJpegTooLargeForRows,
+                              {{"needed", std::to_string(bytes >> 20)},
+                               {"limit", std::to_string(kJpegMemoryLimit >> 20)}}));
+  }
+}
+
 std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) {
   auto* errors = new JpegErrors;
   auto* info = new jpeg_decompress_struct;
@@ -232,11 +256,13 @@ std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) 
     common->err->format_message(common, self->message);
     std::longjmp(self->jump, 1);
   };
-  // Warnings are not printed. The end of the data before the picture's
-  // end is the one that matters: the library would fill the rest in grey.
+  // Warnings are not printed. Data that ends before the picture does is
+  // the one that matters, at the file's end or at a marker: the library
+  // would fill the rest in grey or black and call it read.
   errors->base.emit_message = [](j_common_ptr common, int level) {
     auto* self = reinterpret_cast<JpegErrors*>(common->err);
-    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) {
+    const int code = common->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
       self->cut_short = true;
       std::longjmp(self->jump, 1);
     }
@@ -253,6 +279,12 @@ std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) 
     JpegReader::Guarded(path, errors, [&] {
       jpeg_stdio_src(info, file);
       jpeg_read_header(info, TRUE);
+    });
+    // Before the decoder allocates anything for the picture's size.
+    CheckSize(path, info->image_width, info->image_height);
+    CheckJpegMemory(path, info);
+    info->mem->max_memory_to_use = long(kJpegMemoryLimit);
+    JpegReader::Guarded(path, errors, [&] {
       info->out_color_space = JCS_RGB;
       jpeg_start_decompress(info);
     });
@@ -331,7 +363,12 @@ std::unique_ptr<ImageReader> OpenPng(const std::string& path, std::FILE* file) {
     PngReader::Guarded(path, file, png, failure, [&] {
       png_init_io(png, file);
       png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+      png_set_chunk_malloc_max(png, kPngChunkLimit);
       png_read_info(png, info);
+    });
+    // Before the library allocates its row buffers for the picture's width.
+    CheckSize(path, png_get_image_width(png, info), png_get_image_height(png, info));
+    PngReader::Guarded(path, file, png, failure, [&] {
       interlace = png_get_interlace_type(png, info);
       // Whatever the file holds becomes 8-bit red, green, blue.
       png_set_expand(png);
@@ -341,7 +378,6 @@ std::unique_ptr<ImageReader> OpenPng(const std::string& path, std::FILE* file) {
       png_read_update_info(png, info);
     });
     if (interlace != PNG_INTERLACE_NONE) FailOpen(path, texts::kPngInterlacedNotSupported);
-    CheckSize(path, png_get_image_width(png, info), png_get_image_height(png, info));
   } catch (...) {
     release();
     throw;
@@ -360,18 +396,25 @@ void ImageReader::ReadRow(uint8_t* rgb) {
 void ImageReader::Fail(const std::string& reason) const { FailOpen(path_, reason); }
 
 std::unique_ptr<ImageReader> OpenImageReader(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) FailOpen(path, SystemReason(errno));
+  std::string reason;
+  Descriptor file;
+  file.fd = OpenRegularFile(path, &reason);
+  if (file.fd < 0) FailOpen(path, reason);
   uint8_t magic[8] = {};
-  const size_t got = std::fread(magic, 1, sizeof magic, file);
-  std::rewind(file);
+  ssize_t got = pread(file.fd, magic, sizeof magic, 0);
+  if (got < 0) FailOpen(path, SystemReason(errno));
   static const uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (got == 8 && std::memcmp(magic, kPngMagic, 8) == 0) return OpenPng(path, file);
-  if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
-    return OpenJpeg(path, file);
+  const bool png = got == 8 && std::memcmp(magic, kPngMagic, 8) == 0;
+  const bool jpeg = got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
+  if (png || jpeg) {
+    std::FILE* stream = fdopen(file.fd, "rb");
+    if (stream == nullptr) FailOpen(path, SystemReason(errno));
+    file.fd = -1;
+    return png ? OpenPng(path, stream) : OpenJpeg(path, stream);
   }
-  std::fclose(file);
-  if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') return OpenBmp(path);
+  if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+    return OpenBmp(path, std::exchange(file.fd, -1));
+  }
   FailOpen(path, got < 2 ? std::string(texts::kPictureCutShort) : texts::kPictureUnknownFormat);
 }
 

@@ -40,12 +40,13 @@ PixelRect Clipped(PixelRect rect, int width, int height) {
 
 // Writes a small picture as a PNG straight to `path`: without the temporary
 // file and the syncs of the program's own pictures, which cost more than
-// the encoding of a thumbnail; a report makes its excerpts anew each time.
-// Throws Error naming the file; a file left half written is removed.
+// the encoding of a thumbnail; a report makes its excerpts anew each time,
+// under names of its own, so whatever was at the name (a link too) is
+// replaced, never written through. Throws Error naming the file; a file
+// left half written is removed.
 void SaveExcerpt(const Bitmap24& image, const std::string& path) {
   const std::string prefix = FormatText(texts::kImageWriteFailed, {{"file", path}});
-  std::FILE* out = g_fopen(path.c_str(), "wb");
-  if (out == nullptr) throw Error(prefix + SystemReason(errno));
+  std::FILE* out = CreateFileInPlace(path, prefix);
   try {
     WritePng(image, out);
   } catch (const Error& error) {

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtkmm/main.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +21,14 @@
 #include "base/atomic_file.h"
 #include "base/file_checks.h"
 #include "base/glib_string.h"
+#include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
 #include "command/capture_report.h"
+#include "command/cli_closed_pipe.h"
 #include "command/cli_options.h"
 #include "command/cli_plan.h"
+#include "command/cli_private_session.h"
 #include "command/private_display.h"
 #include "command/view_session.h"
 
@@ -135,6 +139,46 @@ PictureReport ReportFor(const PlannedPicture& picture) {
   return report;
 }
 
+// Whether two paths name one file (links followed); false when either is
+// missing.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The earlier picture of --compare-with, and the file its content is read
+// from: itself, or a second name that keeps it while the new picture
+// replaces it, removed with this.
+class Earlier {
+ public:
+  Earlier() = default;
+  Earlier(Earlier&& other) noexcept
+      : path(std::move(other.path)), kept(std::exchange(other.kept, "")) {}
+  Earlier& operator=(Earlier&&) = delete;
+  ~Earlier() {
+    if (!kept.empty() && kept != path) g_unlink(kept.c_str());
+  }
+
+  // A hard link to `path` beside it under a free name of our own; empty
+  // when none can be made.
+  std::string Keep() const {
+    g_autofree gchar* folder = g_path_get_dirname(path.c_str());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = ".orvantis-earlier-" + std::to_string(g_random_int());
+      g_autofree gchar* second = g_build_filename(folder, name.c_str(), nullptr);
+      if (link(path.c_str(), second) == 0) return second;
+      if (errno != EEXIST) break;
+    }
+    return "";
+  }
+
+  std::string path;   // as reported; empty without --compare-with
+  std::string kept;   // what is read; empty when there is no earlier picture
+  bool lost = false;  // it would have been replaced, and could not be kept
+};
+
 class Run {
  public:
   explicit Run(const CaptureOptions& options)
@@ -165,17 +209,20 @@ class Run {
     std::string temporary;
     if (picture.file.empty()) {
       temporary = TemporaryPicturePath();
-    } else {
-      // A template with folders makes them; a failure shows when writing.
-      g_autofree gchar* folder = g_path_get_dirname(picture.file.c_str());
-      g_mkdir_with_parents(folder, 0777);
     }
+    // The earlier picture to compare with, set aside if this one replaces it.
+    const Earlier earlier = EarlierPictureFor(picture.file);
     if (options_.timings) {
       PictureTimings timings;
       timings.display_start_us = std::exchange(display_start_us_, 0);
       report.timings = timings;
     }
     try {
+      // A template with folders makes them, checked as the picture's file is.
+      if (!picture.file.empty()) {
+        g_autofree gchar* folder = g_path_get_dirname(picture.file.c_str());
+        MakeFolders(folder, FormatText(texts::kImageWriteFailed, {{"file", picture.file}}));
+      }
       session.Capture(picture, next, temporary, report);
       if (!temporary.empty() && report.status == kStatusOk) {
         const gint64 copy_start = g_get_monotonic_time();
@@ -193,8 +240,16 @@ class Run {
       report.error = error.what();
     }
     if (!temporary.empty()) g_unlink(temporary.c_str());
-    if (report.status == kStatusOk && !options_.compare_with.empty() && !picture.file.empty()) {
-      CompareWithEarlier(picture.file, report);
+    if (report.status == kStatusOk && !earlier.path.empty()) {
+      report.compared_with = earlier.path;
+      if (earlier.lost) {
+        report.compare = ComparisonOutcome{};
+        report.compare->status = "failed";
+        report.compare->error = texts::kCliEarlierPictureReplaced;
+      } else {
+        report.compare = CompareFiles(earlier.kept, picture.file, CompareSettings{});
+      }
+      if (report.compare->status != "same") ++different_;
     }
     report.milliseconds = (g_get_monotonic_time() - start) / 1000;
     Report(report);
@@ -209,17 +264,25 @@ class Run {
 
  private:
   // --compare-with: the picture of the same name in that folder (a name
-  // with its folders when the template makes relative ones) against the
-  // new one; a new picture without an earlier one is "added".
-  void CompareWithEarlier(const std::string& file, PictureReport& report) {
+  // with its folders when the template makes relative ones), compared with
+  // the new one; a new picture without an earlier one is "added". When the
+  // new picture is written over the earlier one (the output inside that
+  // folder), the earlier one is first kept under a second name, a hard link
+  // that the new file's rename leaves pointing at the old content.
+  Earlier EarlierPictureFor(const std::string& file) const {
+    Earlier earlier;
+    if (options_.compare_with.empty() || file.empty()) return earlier;
     const std::string name =
         g_path_is_absolute(file.c_str()) ? TakeGlibString(g_path_get_basename(file.c_str())) : file;
-    g_autofree gchar* earlier =
-        g_build_filename(options_.compare_with.c_str(), name.c_str(), nullptr);
-    report.compared_with = earlier;
-    const bool exists = g_file_test(earlier, G_FILE_TEST_EXISTS);
-    report.compare = CompareFiles(exists ? earlier : "", file, CompareSettings{});
-    if (report.compare->status != "same") ++different_;
+    earlier.path =
+        TakeGlibString(g_build_filename(options_.compare_with.c_str(), name.c_str(), nullptr));
+    if (!g_file_test(earlier.path.c_str(), G_FILE_TEST_EXISTS)) return earlier;
+    earlier.kept = earlier.path;
+    if (SameFile(earlier.path, file)) {
+      earlier.kept = earlier.Keep();
+      earlier.lost = earlier.kept.empty();
+    }
+    return earlier;
   }
 
   const CaptureOptions& options_;
@@ -259,8 +322,9 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   g_unsetenv("WAYLAND_DISPLAY");
   g_setenv("GDK_BACKEND", "x11", TRUE);
   g_setenv("GDK_SCALE", std::to_string(options.scale).c_str(), TRUE);
-  // No accessibility bus: nothing here is shown to anyone.
-  g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  // No bus, no accessibility bus (nothing here is shown to anyone), and a
+  // runtime folder of the run's own.
+  PrivateSession session_env;
   // The views draw without the GPU (PageView), so the engine's renderer that
   // shares GPU buffers with the display is never used; without this, making
   // the engine's context first probes the GL driver for it (HACKING.md:
@@ -316,6 +380,7 @@ int RunCaptureCommand(int argc, char** argv) {
     return kExitUsage;
   }
 
+  TreatClosedPipeAsWriteError();
   Run run(options);
   std::vector<PlannedPicture> to_make;
   for (const PlannedPicture& picture : pictures) {

@@ -77,23 +77,41 @@ bool IsPictureName(const std::filesystem::path& path) {
   return extension.size() > 1 && FormatNamed(extension.substr(1)).has_value();
 }
 
-// The picture files under `folder` by their names relative to it.
-std::map<std::string, std::string> PicturesIn(const std::string& folder) {
-  namespace fs = std::filesystem;
+// What a folder holds, by names relative to it: the picture files, and the
+// subfolders that could not be listed with the reason.
+struct FolderListing {
   std::map<std::string, std::string> pictures;
+  std::map<std::string, std::string> unreadable;
+};
+
+// Lists `folder` and its subfolders into `listing`. Throws Error when
+// `folder` itself (the top) cannot be listed.
+void ListPictures(const std::filesystem::path& top, const std::filesystem::path& folder,
+                  FolderListing& listing) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  fs::recursive_directory_iterator entries(folder, error);
-  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+  fs::directory_iterator entries(folder, error);
+  std::vector<fs::path> subfolders;
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const fs::directory_entry& entry = *entries;
     std::error_code ignored;
-    if (!entry.is_regular_file(ignored) || !IsPictureName(entry.path())) continue;
-    pictures.emplace(entry.path().lexically_relative(folder).string(), entry.path().string());
+    // A link to a folder is not followed into, as it could loop.
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+      subfolders.push_back(entry.path());
+    } else if (entry.is_regular_file(ignored) && IsPictureName(entry.path())) {
+      listing.pictures.emplace(entry.path().lexically_relative(top).string(),
+                               entry.path().string());
+    }
   }
   if (error) {
-    throw Error(FormatText(texts::kCompareCannotListFolder, {{"folder", folder}}) +
-                SystemReason(error.value()));
+    const std::string reason =
+        FormatText(texts::kCompareCannotListFolder, {{"folder", folder.string()}}) +
+        SystemReason(error.value());
+    if (folder == top) throw Error(reason);
+    listing.unreadable.emplace(folder.lexically_relative(top).string(), reason);
+    return;
   }
-  return pictures;
+  for (const fs::path& subfolder : subfolders) ListPictures(top, subfolder, listing);
 }
 
 }  // namespace
@@ -139,8 +157,17 @@ std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::
   if (!before_folder) return {{before, after, fs::path(after).filename().string()}};
 
   std::map<std::string, ComparePair> pairs;
-  for (const auto& [name, path] : PicturesIn(before)) pairs[name].before = path;
-  for (const auto& [name, path] : PicturesIn(after)) pairs[name].after = path;
+  for (const auto& [folder, side] :
+       {std::pair{&before, &ComparePair::before}, std::pair{&after, &ComparePair::after}}) {
+    FolderListing listing;
+    ListPictures(*folder, *folder, listing);
+    for (const auto& [name, path] : listing.pictures) pairs[name].*side = path;
+    for (const auto& [name, reason] : listing.unreadable) {
+      ComparePair& pair = pairs[name + "/"];
+      pair.*side = (fs::path(*folder) / name).string();
+      pair.error = reason;
+    }
+  }
   std::vector<ComparePair> planned;
   for (auto& [name, pair] : pairs) {
     pair.name = name;

@@ -40,6 +40,10 @@ struct ComparePair {
   // The name its diff picture is named after: the relative name in the
   // folders, or AFTER's file name.
   std::string name;
+  // Why the pair cannot be compared, found while listing: a subfolder that
+  // cannot be read (then `name` is the subfolder's, and before or after
+  // the folder itself).
+  std::string error = {};
   bool operator==(const ComparePair&) const = default;
 };
 
@@ -47,8 +51,9 @@ struct ComparePair {
 // two folders every picture file in either (by extension, in subfolders
 // too), paired by relative name, in the order of the names. Anything that
 // is not a folder counts as a picture (a missing file fails when it is
-// read). Throws UsageError for a folder against a picture, and Error for a
-// folder that cannot be listed.
+// read). A subfolder that cannot be listed is a pair of its own with its
+// error; the rest is compared. Throws UsageError for a folder against a
+// picture, and Error for a BEFORE or AFTER folder that cannot be listed.
 std::vector<ComparePair> PlanComparePairs(const std::string& before, const std::string& after);
 
 // The diff picture's path for `pair` in `folder`: its name and ".diff.png"

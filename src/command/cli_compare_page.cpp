@@ -268,12 +268,18 @@ std::string ReportFilesFolder(const std::string& report) {
   return (path.parent_path() / (path.stem().string() + "_files")).string();
 }
 
+void PrepareCompareReport(const std::string& report) {
+  const WriteTarget target = ResolveWriteTarget(report);
+  if (target.refusal != nullptr) {
+    throw Error(FormatText(texts::kCompareCannotWriteReport, {{"file", report}}) + target.refusal);
+  }
+  const std::string files = ReportFilesFolder(report);
+  MakeFolders(files, FormatText(texts::kCompareCannotMakeFolder, {{"folder", files}}));
+}
+
 void WriteCompareReport(const std::string& report, const std::vector<ReportEntry>& entries) {
   const std::string files = ReportFilesFolder(report);
-  if (g_mkdir_with_parents(files.c_str(), 0777) != 0) {
-    throw Error(FormatText(texts::kCompareCannotMakeFolder, {{"folder", files}}) +
-                SystemReason(errno));
-  }
+  MakeFolders(files, FormatText(texts::kCompareCannotMakeFolder, {{"folder", files}}));
   fs::path base = fs::path(report).parent_path();
   if (base.empty()) base = ".";
 

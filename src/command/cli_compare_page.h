@@ -35,6 +35,11 @@ struct ReportEntry {
 // name without its extension, and "_files".
 std::string ReportFilesFolder(const std::string& report);
 
+// Checks, before anything is compared, that the page can be written at
+// `report` (no device or planted link there) and makes its folder of small
+// pictures, checked the same way. Throws Error saying why not.
+void PrepareCompareReport(const std::string& report);
+
 // Writes the page at `report` and its small pictures. A picture that
 // cannot be read leaves its thumbnail or crops out, not the page. Throws
 // Error when the folder or the page cannot be written.

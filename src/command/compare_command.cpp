@@ -13,6 +13,7 @@
 #include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/picture_compare.h"
+#include "command/cli_closed_pipe.h"
 #include "command/cli_compare.h"
 #include "command/cli_compare_page.h"
 #include "command/compare_report.h"
@@ -47,11 +48,14 @@ std::string ReportLine(const ComparePair& pair, const ComparisonOutcome& outcome
 // error when it cannot.
 bool MakeFolderFor(const std::string& file, ComparisonOutcome& outcome) {
   const std::string folder = std::filesystem::path(file).parent_path().string();
-  if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0777) == 0) return true;
-  outcome.status = "failed";
-  outcome.error =
-      FormatText(texts::kCompareCannotMakeFolder, {{"folder", folder}}) + SystemReason(errno);
-  return false;
+  try {
+    MakeFolders(folder, FormatText(texts::kCompareCannotMakeFolder, {{"folder", folder}}));
+    return true;
+  } catch (const Error& error) {
+    outcome.status = "failed";
+    outcome.error = error.what();
+    return false;
+  }
 }
 
 // Where the comparison of the pair numbered `index` writes the report's
@@ -66,6 +70,12 @@ ExcerptPaths ReportExcerpts(const std::string& report, size_t index) {
 
 ComparisonOutcome ComparePairOf(const ComparePair& pair, size_t index,
                                 const CompareOptions& options) {
+  if (!pair.error.empty()) {
+    ComparisonOutcome outcome;
+    outcome.status = "failed";
+    outcome.error = pair.error;
+    return outcome;
+  }
   CompareSettings settings;
   settings.threshold = options.threshold;
   settings.include_antialiasing = options.include_antialiasing;
@@ -114,7 +124,22 @@ int RunCompareCommand(int argc, char** argv) {
     return kExitDifferent;
   }
 
+  // Whatever would be written through a planted link is refused before
+  // anything is compared or written.
+  try {
+    if (!options.output.empty()) {
+      MakeFolders(options.output,
+                  FormatText(texts::kCompareCannotMakeFolder, {{"folder", options.output}}));
+    }
+    if (!options.report.empty()) PrepareCompareReport(options.report);
+  } catch (const Error& error) {
+    PrintError(error.what());
+    return kExitDifferent;
+  }
+
+  TreatClosedPipeAsWriteError();
   bool all_same = true;
+  bool lines_lost = false;
   std::vector<ReportEntry> entries;
   for (size_t index = 0; index < pairs.size(); ++index) {
     const ComparePair& pair = pairs[index];
@@ -129,11 +154,13 @@ int RunCompareCommand(int argc, char** argv) {
           {pair, outcome.status, outcome.comparison, outcome.diff, outcome.error,
            outcome.comparison ? ReportExcerpts(options.report, index) : ExcerptPaths{}});
     }
+    if (lines_lost) continue;
     errno = 0;
     if (std::fprintf(stdout, "%s\n", ReportLine(pair, outcome, milliseconds).c_str()) < 0 ||
         std::fflush(stdout) != 0) {
+      // Said once; the comparison goes on for the report and the diff pictures.
       PrintError(texts::kCliStandardOutputFailed + SystemReason(errno != 0 ? errno : EIO));
-      return kExitDifferent;
+      lines_lost = true;
     }
   }
   if (!options.report.empty()) {
@@ -144,7 +171,7 @@ int RunCompareCommand(int argc, char** argv) {
       return kExitDifferent;
     }
   }
-  return all_same ? 0 : kExitDifferent;
+  return all_same && !lines_lost ? 0 : kExitDifferent;
 }
 
 }  // namespace orvantis

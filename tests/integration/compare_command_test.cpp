@@ -2,9 +2,15 @@
 // status, the diff pictures, the refusals; a real pair of captures of a page
 // before and after a paragraph was added near its top; and the capture
 // command comparing its new pictures with earlier ones.
+#include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -152,6 +158,98 @@ TEST(CompareCommand, RefusesCommandLinesItCannotRun) {
   }
 }
 
+// Two folders of pictures, one pair changed, under `dir`.
+void MakeChangedPair(const TempDir& dir) {
+  std::filesystem::create_directories(dir.File("old"));
+  std::filesystem::create_directories(dir.File("new"));
+  const Bitmap24 page = RenderPage(300, TextLines(60));
+  std::vector<int> with_banner = TextLines(60);
+  with_banner.insert(with_banner.begin() + 3, -1);
+  for (const char* name : {"a.png", "b.png"}) {
+    SaveImage(page, dir.File(std::string("old/") + name), ImageFormat::kPng);
+  }
+  SaveImage(page, dir.File("new/a.png"), ImageFormat::kPng);
+  SaveImage(RenderPage(300, with_banner), dir.File("new/b.png"), ImageFormat::kPng);
+}
+
+// A reader that has gone (`... | head -1`): the command says so once, still
+// writes its report, leaves none of its scratch files and ends with 1, not
+// by SIGPIPE.
+TEST(CompareCommand, ClosedStandardOutputStillWritesTheReport) {
+  TempDir dir;
+  MakeChangedPair(dir);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);
+  const int err = open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const char* argv[] = {ORVANTIS_BINARY_PATH, "compare", "old",  "new",
+                        "--report",           "r.html",  nullptr};
+  GPid pid = 0;
+  ASSERT_TRUE(g_spawn_async_with_fds(dir.path().c_str(), const_cast<char**>(argv), nullptr,
+                                     G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, -1, out[1],
+                                     err, nullptr));
+  close(out[1]);
+  close(err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string said = ReadBytes(dir.File("err"));
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << ": " << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(said.find(texts::kCliStandardOutputFailed), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("r.html")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("r_files"))) {
+    EXPECT_NE(entry.path().filename().string().rfind("pair", 0), 0u) << entry.path();
+  }
+}
+
+// Another user's links where the comparison writes: in a shared, sticky
+// folder (as /tmp) the report's folder or the diff folder as a link is
+// refused before anything is written; in that user's own folder, a link at
+// a thumbnail's name is replaced, not written through. Root only, to give
+// a link to another user.
+TEST(CompareCommand, WritesNothingThroughAnotherUsersLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOtherUser = 4242;
+  TempDir dir;
+  TempDir elsewhere;
+  MakeChangedPair(dir);
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.File("shared"));
+  ASSERT_EQ(chmod(dir.File("shared").c_str(), 01777), 0);
+  WriteBytes(elsewhere.File("precious.png"), "precious");
+  const auto plant = [&](const std::string& at, const std::string& to) {
+    ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+    ASSERT_EQ(lchown(at.c_str(), kOtherUser, kOtherUser), 0);
+  };
+  plant(dir.File("shared/r_files"), elsewhere.path());
+  plant(dir.File("shared/diffs"), elsewhere.path());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compare", "old", "new", "--report", "shared/r.html"},
+        std::vector<std::string>{"compare", "old", "new", "-o", "shared/diffs"}}) {
+    SCOPED_TRACE(args.back());
+    const CommandResult result = RunProgram(args, dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(texts::kWriteTargetUntrustedLink), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.File("shared/r.html")));
+    EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"precious.png"});
+  }
+
+  // The other user's own folder, with links at the names a report uses.
+  fs::create_directories(dir.File("theirs/r_files"));
+  for (const char* name : {"pair0-before.png", "pair1-before.png", "pair1-after.png",
+                           "pair1-diff.png", "0001-before.png", "0002-after.png"}) {
+    plant(dir.File(std::string("theirs/r_files/") + name), elsewhere.File("precious.png"));
+  }
+  ASSERT_EQ(chown(dir.File("theirs/r_files").c_str(), kOtherUser, kOtherUser), 0);
+  const CommandResult result =
+      RunProgram({"compare", "old", "new", "--report", "theirs/r.html"}, dir.path());
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(dir.File("theirs/r.html")));
+  EXPECT_EQ(ReadBytes(elsewhere.File("precious.png")), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File("theirs/r_files/0001-before.png"))));
+}
+
 // A page of paragraphs, with one more near the top when `added`.
 std::string ParagraphPage(bool added) {
   std::ostringstream html;
@@ -239,6 +337,22 @@ TEST(CompareCommand, CaptureComparesWithTheEarlierPictures) {
   const CommandResult added = capture("other", "before", "other.png", true);
   EXPECT_EQ(added.exit_status, 1) << added.err;
   EXPECT_EQ(CaptureComparison(added), (std::vector<std::string>{"../old/other.png", "added"}));
+
+  // The new picture written over the earlier one is compared with what the
+  // earlier one was, and the second name that kept it is gone.
+  const CommandResult over = capture("old", "after", "page.png", true);
+  EXPECT_EQ(over.exit_status, 1) << over.err;
+  EXPECT_EQ(CaptureComparison(over),
+            (std::vector<std::string>{"../old/page.png", "changed", "inserted"}));
+  const CommandResult over_again = capture("old", "after", "page.png", true);
+  EXPECT_EQ(over_again.exit_status, 0) << over_again.err;
+  EXPECT_EQ(CaptureComparison(over_again), (std::vector<std::string>{"../old/page.png", "same"}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("old"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page.png"}));
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -41,6 +45,70 @@ std::string UseTemporaryHome() {
   g_setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), TRUE);
   return home.string();
 }
+
+// A session of the process's own, so that test processes sharing a display
+// share nothing through it: a runtime folder in the temporary home (the
+// engine's sandbox keeps its folders there), and a message bus of its own
+// that starts no services (session_bus.conf). Without one, the first
+// client would start a bus on demand and publish it on the display, with
+// an accessibility bus whose socket lives in that process's home; later
+// processes would find both there after the home was removed, and the
+// engine's sandbox would fail to bind the gone folder. The bus also stands
+// for the accessibility bus (AT_SPI_BUS_ADDRESS is read before the
+// display's), so an address another program left on the display is never
+// used. Ends the bus when it goes.
+class OwnSession {
+ public:
+  explicit OwnSession(const std::string& home) {
+    if (home.empty()) {
+      failure_ = "no temporary home";
+      return;
+    }
+    const std::string runtime = home + "/run";
+    g_mkdir_with_parents(runtime.c_str(), 0700);
+    g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
+    const std::string config = "--config-file=" ORVANTIS_TEST_BUS_CONFIG;
+    const std::string address = "--address=unix:dir=" + runtime;
+    const char* argv[] = {"dbus-daemon", config.c_str(),      address.c_str(),
+                          "--nofork",    "--print-address=1", nullptr};
+    int out = -1;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                  nullptr, nullptr, &bus_, nullptr, &out, nullptr, &error)) {
+      failure_ = std::string("cannot start dbus-daemon: ") + error->message;
+      return;
+    }
+    // The bus prints its address once it listens.
+    std::string line;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    close(out);
+    if (line.empty()) {
+      failure_ = "dbus-daemon gave no address";
+      return;
+    }
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), TRUE);
+    g_setenv("AT_SPI_BUS_ADDRESS", line.c_str(), TRUE);
+    // The web processes stay off it: no registry answers there.
+    g_setenv("WEBKIT_A11Y_BUS_ADDRESS", "", TRUE);
+  }
+  ~OwnSession() {
+    if (bus_ == 0) return;
+    kill(bus_, SIGTERM);
+    waitpid(bus_, nullptr, 0);
+    g_spawn_close_pid(bus_);
+  }
+  OwnSession(const OwnSession&) = delete;
+  OwnSession& operator=(const OwnSession&) = delete;
+
+  // Why the session could not be made, or empty.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  GPid bus_ = 0;
+  std::string failure_;
+};
 
 // Keeps the tests of one process apart: what a test leaves behind fails
 // that test, not the next one, which would be blamed for it.
@@ -115,6 +183,11 @@ int main(int argc, char** argv) {
   }
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   const std::string home = UseTemporaryHome();
+  auto session = std::make_unique<OwnSession>(home);
+  if (!session->failure().empty()) {
+    std::fprintf(stderr, "No session of its own: %s\n", session->failure().c_str());
+    return 1;
+  }
   Gtk::Main kit(argc, argv);
   orvantis::EnableWebProcessSandbox();
   ::testing::UnitTest::GetInstance()->listeners().Append(new LeftBehindCheck);
@@ -126,6 +199,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Ran %d tests where %d were expected.\n", ran, expected_tests);
     result = 1;
   }
+  session.reset();
   std::error_code ignored;
   if (!home.empty()) std::filesystem::remove_all(home, ignored);
   return result;

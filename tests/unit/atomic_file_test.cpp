@@ -306,5 +306,80 @@ INSTANTIATE_TEST_SUITE_P(
                                  texts::kWriteTargetNotRegular}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The folders a picture or a report goes into are made as `mkdir -p` makes
+// them, but not through a link another user planted in a shared folder
+// (root only: a link is given to another user), nor through a file.
+TEST(MakeFoldersTest, MakesWhatIsMissingAndRefusesPlantedLinksOnTheWay) {
+  TempDir shared;
+  TempDir other;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const auto is_folder = [](const std::string& path) {
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path));
+  };
+
+  MakeFolders(shared.File("a/b/c"), "prefix: ");
+  EXPECT_TRUE(is_folder(shared.File("a/b/c")));
+
+  // One's own link is passed through, to the folder it names.
+  MakeLink(shared.File("mine"), other.path());
+  MakeFolders(shared.File("mine/d/e"), "prefix: ");
+  EXPECT_TRUE(is_folder(other.File("d/e")));
+
+  WriteBytes(shared.File("file"), "x");
+  struct Refused {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Refused> refused = {{shared.File("file/f"), SystemReason(ENOTDIR)}};
+  if (geteuid() == 0) {
+    MakeOthersLink(shared.File("planted"), other.path());
+    refused.push_back({shared.File("planted/g/h"), texts::kWriteTargetUntrustedLink});
+  }
+  const std::vector<std::string> before = other.Entries();
+  for (const Refused& test : refused) {
+    SCOPED_TRACE(test.path);
+    try {
+      MakeFolders(test.path, "prefix: ");
+      ADD_FAILURE() << "made";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "prefix: " + test.reason);
+    }
+  }
+  EXPECT_EQ(other.Entries(), before);
+}
+
+// A report's own small pictures replace whatever is at their names: a link
+// there (another user's, in that user's own folder, where the system
+// follows it) is replaced, not written through; a FIFO is refused.
+TEST(CreateFileInPlaceTest, ReplacesALinkAtTheNameInsteadOfWritingThroughIt) {
+  TempDir folder;
+  TempDir other;
+  const std::string elsewhere = other.File("only-mine");
+  WriteBytes(elsewhere, "secret");
+  const std::string at = folder.File("pair0-before.png");
+  if (geteuid() == 0) {
+    MakeOthersLink(at, elsewhere);
+  } else {
+    MakeLink(at, elsewhere);
+  }
+  std::FILE* out = CreateFileInPlace(at, "prefix: ");
+  ASSERT_NE(out, nullptr);
+  std::fputs("thumbnail", out);
+  std::fclose(out);
+  EXPECT_EQ(KindOf(at), mode_t(S_IFREG));
+  EXPECT_EQ(ReadBytes(at), "thumbnail");
+  EXPECT_EQ(ReadBytes(elsewhere), "secret");
+
+  const std::string fifo = folder.File("pair1-before.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  try {
+    std::fclose(CreateFileInPlace(fifo, "prefix: "));
+    ADD_FAILURE() << "written";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), std::string("prefix: ") + texts::kWriteTargetNotRegular);
+  }
+  EXPECT_EQ(KindOf(fifo), mode_t(S_IFIFO));
+}
+
 }  // namespace
 }  // namespace orvantis

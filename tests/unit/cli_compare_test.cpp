@@ -3,6 +3,9 @@
 #include "command/cli_compare.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -95,6 +98,60 @@ TEST(PlanComparePairs, PairsFoldersByRelativeName) {
             (std::vector<ComparePair>{{"x/a.png", "y/b.png", "b.png"}}));
   EXPECT_THROW(PlanComparePairs(old_folder, in(new_folder, "same.png")), UsageError);
   EXPECT_THROW(PlanComparePairs(in(old_folder, "same.png"), new_folder), UsageError);
+}
+
+// The pairs `plan` gives, one line each (before, after, name, and whether
+// it carries an error), planned by an unprivileged user: root reads any
+// folder, whatever its mode.
+template <typename Plan>
+std::string PlannedAsUnprivileged(Plan plan) {
+  const auto describe = [&] {
+    std::string lines;
+    for (const ComparePair& pair : plan()) {
+      lines += pair.before + "|" + pair.after + "|" + pair.name + "|" +
+               (pair.error.empty() ? "" : "error") + "\n";
+    }
+    return lines;
+  };
+  if (geteuid() != 0) return describe();
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    constexpr uid_t kNobody = 65534;
+    std::string lines = setgid(kNobody) == 0 && setuid(kNobody) == 0 ? describe() : "no user";
+    _exit(write(ends[1], lines.data(), lines.size()) == ssize_t(lines.size()) ? 0 : 1);
+  }
+  close(ends[1]);
+  std::string lines;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+    lines.append(buffer, size_t(got));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return lines;
+}
+
+// A subfolder that cannot be read is one failed pair; the rest is compared.
+TEST(PlanComparePairs, AnUnreadableSubfolderIsAPairOfItsOwn) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* name : {"old/a.png", "old/locked/b.png", "new/a.png", "new/locked/b.png"}) {
+    fs::create_directories(fs::path(dir.File(name)).parent_path());
+    WriteBytes(dir.File(name), "x");
+  }
+  for (const char* folder : {"", "old", "new", "new/locked"}) {
+    ASSERT_EQ(chmod(dir.File(folder).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod(dir.File("old/locked").c_str(), 0), 0);
+  const std::string old_folder = dir.File("old");
+  const std::string new_folder = dir.File("new");
+  const std::string lines =
+      PlannedAsUnprivileged([&] { return PlanComparePairs(old_folder, new_folder); });
+  chmod(dir.File("old/locked").c_str(), 0755);
+  EXPECT_EQ(lines, old_folder + "/a.png|" + new_folder + "/a.png|a.png|\n" + old_folder +
+                       "/locked||locked/|error\n|" + new_folder + "/locked/b.png|locked/b.png|\n");
 }
 
 }  // namespace

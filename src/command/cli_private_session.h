@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace orvantis {
+
+// The session the command's engine runs in, shared with nothing else: a
+// runtime folder of its own (where the engine's sandbox keeps a folder per
+// process and never removes it), removed with this; no message bus (the
+// command needs none, and one started on demand for its private display
+// would outlive the run, while an inherited one may name folders that are
+// gone and stop the sandbox); no accessibility bus; settings in memory.
+// Set before the engine or the toolkit start: GLib keeps the first answer.
+class PrivateSession {
+ public:
+  // Throws Error when the runtime folder cannot be made.
+  PrivateSession();
+  ~PrivateSession();
+  PrivateSession(const PrivateSession&) = delete;
+  PrivateSession& operator=(const PrivateSession&) = delete;
+
+  const std::string& runtime_folder() const { return runtime_folder_; }
+
+ private:
+  std::string runtime_folder_;
+};
+
+}  // namespace orvantis
