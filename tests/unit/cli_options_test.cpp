@@ -1,6 +1,6 @@
 // The capture command's command line: what it accepts, what it refuses
 // (each refusal is exit status 2 with a message, before any picture).
-#include "command/cli_options.h"
+#include "command/capture/cli_options.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@
 namespace orvantis {
 namespace {
 
-CaptureOptions Parse(std::initializer_list<const char*> words, const char* job_index = nullptr) {
+CaptureOptions Parse(std::initializer_list<const char *> words,
+                     const char *job_index = nullptr) {
   std::vector<std::string> args{"capture"};
   args.insert(args.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
   return ParseCaptureOptions(int(argv.size()), argv.data(), job_index);
 }
 
@@ -99,28 +101,33 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(options.timings);
   EXPECT_EQ(options.compare_with, "old");
   EXPECT_EQ(options.input, "list.txt");
-  EXPECT_EQ(options.addresses, (std::vector<std::string>{"a.example", "b.example"}));
+  EXPECT_EQ(options.addresses,
+            (std::vector<std::string>{"a.example", "b.example"}));
 }
 
 TEST(CaptureOptionsTest, FormatFollowsTheTemplatesExtension) {
   struct Case {
-    const char* output;
+    const char *output;
     ImageFormat format;
   };
-  for (const Case& c :
-       {Case{"shot.bmp", ImageFormat::kBmp}, Case{"a/{width}.JPEG", ImageFormat::kJpeg},
-        Case{"a/{width}.jpg", ImageFormat::kJpeg}, Case{"{n}.Png", ImageFormat::kPng},
-        Case{"{host}.{ext}", kDefaultCaptureFormat}, Case{"-", kDefaultCaptureFormat},
-        Case{"v1.2/{n}", kDefaultCaptureFormat}}) {
+  for (const Case &c : {Case{"shot.bmp", ImageFormat::kBmp},
+                        Case{"a/{width}.JPEG", ImageFormat::kJpeg},
+                        Case{"a/{width}.jpg", ImageFormat::kJpeg},
+                        Case{"{n}.Png", ImageFormat::kPng},
+                        Case{"{host}.{ext}", kDefaultCaptureFormat},
+                        Case{"-", kDefaultCaptureFormat},
+                        Case{"v1.2/{n}", kDefaultCaptureFormat}}) {
     EXPECT_EQ(Parse({"-o", c.output, "x"}).format, c.format) << c.output;
   }
-  EXPECT_EQ(Parse({"-o", "a.bmp", "--format", "jpeg", "x"}).format, ImageFormat::kJpeg);
+  EXPECT_EQ(Parse({"-o", "a.bmp", "--format", "jpeg", "x"}).format,
+            ImageFormat::kJpeg);
 }
 
 TEST(CaptureOptionsTest, JobIndexPicksTheShareWhenNoShardIsGiven) {
   EXPECT_EQ(Parse({"--shard-count", "4", "x"}, "0").shard, (Shard{1, 4}));
   EXPECT_EQ(Parse({"--shard-count", "4", "x"}, "3").shard, (Shard{4, 4}));
-  EXPECT_EQ(Parse({"--shard", "2/5", "--shard-count", "4", "x"}, "3").shard, (Shard{2, 5}));
+  EXPECT_EQ(Parse({"--shard", "2/5", "--shard-count", "4", "x"}, "3").shard,
+            (Shard{2, 5}));
   // Without --shard-count the index is not ours to use.
   EXPECT_EQ(Parse({"x"}, "3").shard, (Shard{1, 1}));
 }
@@ -135,10 +142,10 @@ TEST(CaptureOptionsTest, HelpAndVersionNeedNoAddress) {
 // Text options take UTF-8 as given, whatever the locale: the tests run in
 // the C locale, whose encoding is ASCII.
 TEST(CaptureOptionsTest, TextsInUtf8AreTakenAsGivenInAnyLocale) {
-  const CaptureOptions options =
-      Parse({"--hide", "#标题", "--hide", ".广告", "--javascript", "document.title = '截图';",
-             "--wait-for", "document.title == '截图'", "--user-agent", "浏览器/1.0",
-             "/tmp/页面/首页.html"});
+  const CaptureOptions options = Parse(
+      {"--hide", "#标题", "--hide", ".广告", "--javascript",
+       "document.title = '截图';", "--wait-for", "document.title == '截图'",
+       "--user-agent", "浏览器/1.0", "/tmp/页面/首页.html"});
   EXPECT_EQ(options.hide, (std::vector<std::string>{"#标题", ".广告"}));
   EXPECT_EQ(options.javascript, "document.title = '截图';");
   EXPECT_EQ(options.wait_for, "document.title == '截图'");
@@ -147,33 +154,36 @@ TEST(CaptureOptionsTest, TextsInUtf8AreTakenAsGivenInAnyLocale) {
 }
 
 struct RefusedCase {
-  const char* name;
-  std::vector<const char*> words;
+  const char *name;
+  std::vector<const char *> words;
   // The whole message, in the words users' scripts may match; for the
   // parser's own messages, only the part they must name.
-  const char* message;
+  const char *message;
   bool whole = true;
-  const char* job_index = nullptr;
+  const char *job_index = nullptr;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.name; }
 
 class RefusedCommandLine : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedCommandLine, IsAUsageErrorInItsOwnWords) {
-  const RefusedCase& test = GetParam();
+  const RefusedCase &test = GetParam();
   std::vector<std::string> args{"capture"};
-  for (const char* word : test.words) args.push_back(word);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  for (const char *word : test.words)
+    args.push_back(word);
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
   try {
     ParseCaptureOptions(int(argv.size()), argv.data(), test.job_index);
     FAIL() << "accepted";
-  } catch (const UsageError& error) {
+  } catch (const UsageError &error) {
     if (test.whole) {
       EXPECT_EQ(std::string(error.what()), test.message);
     } else {
-      EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos)
+          << error.what();
     }
   }
 }
@@ -182,19 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCommandLine,
     ::testing::Values(
         RefusedCase{"NoAddress", {"-w", "375"}, "没有要截取的网址"},
-        RefusedCase{"UnknownOption", {"--colour", "red", "x"}, "--colour", false},
-        RefusedCase{"WidthTooSmall",
-                    {"-w", "19", "x"},
-                    "选项 --width 的值无效：\"19\"，应为 20 到 10000 之间的整数"},
-        RefusedCase{"WidthTooLarge",
-                    {"-w", "10001", "x"},
-                    "选项 --width 的值无效：\"10001\"，应为 20 到 10000 之间的整数"},
-        RefusedCase{"WidthNotANumber",
-                    {"-w", "wide", "x"},
-                    "选项 --width 的值无效：\"wide\"，应为 20 到 10000 之间的整数"},
-        RefusedCase{"WidthHexadecimal",
-                    {"-w", "0x400", "x"},
-                    "选项 --width 的值无效：\"0x400\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{
+            "UnknownOption", {"--colour", "red", "x"}, "--colour", false},
+        RefusedCase{
+            "WidthTooSmall",
+            {"-w", "19", "x"},
+            "选项 --width 的值无效：\"19\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{
+            "WidthTooLarge",
+            {"-w", "10001", "x"},
+            "选项 --width 的值无效：\"10001\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{
+            "WidthNotANumber",
+            {"-w", "wide", "x"},
+            "选项 --width 的值无效：\"wide\"，应为 20 到 10000 之间的整数"},
+        RefusedCase{
+            "WidthHexadecimal",
+            {"-w", "0x400", "x"},
+            "选项 --width 的值无效：\"0x400\"，应为 20 到 10000 之间的整数"},
         // The empty part between the commas is named, not the whole list.
         RefusedCase{"WidthListWithAHole",
                     {"-w", "375,,1024", "x"},
@@ -202,48 +217,64 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"WidthListEmpty",
                     {"-w", "", "x"},
                     "选项 --width 的值无效：\"\"，应为 20 到 10000 之间的整数"},
-        RefusedCase{"HeightNotANumber",
-                    {"--height", "tall", "x"},
-                    "选项 --height 的值无效：\"tall\"，应为 100 到 10000 之间的整数"},
+        RefusedCase{
+            "HeightNotANumber",
+            {"--height", "tall", "x"},
+            "选项 --height 的值无效：\"tall\"，应为 100 到 10000 之间的整数"},
         RefusedCase{"ScaleThree",
                     {"--scale", "3", "x"},
                     "选项 --scale 的值无效：\"3\"，应为 1 到 2 之间的整数"},
         RefusedCase{"QualityZero",
                     {"--quality", "0", "x"},
                     "选项 --quality 的值无效：\"0\"，应为 1 到 100 之间的整数"},
-        RefusedCase{"QualityOver100",
-                    {"--quality", "101", "x"},
-                    "选项 --quality 的值无效：\"101\"，应为 1 到 100 之间的整数"},
-        RefusedCase{"NegativeWait",
-                    {"--wait", "-1", "x"},
-                    "选项 --wait 的值无效：\"-1\"，应为 0 到 3600000 之间的整数"},
-        RefusedCase{"ZeroTimeout",
-                    {"--timeout", "0", "x"},
-                    "选项 --timeout 的值无效：\"0\"，应为 1 到 3600000 之间的整数"},
+        RefusedCase{
+            "QualityOver100",
+            {"--quality", "101", "x"},
+            "选项 --quality 的值无效：\"101\"，应为 1 到 100 之间的整数"},
+        RefusedCase{
+            "NegativeWait",
+            {"--wait", "-1", "x"},
+            "选项 --wait 的值无效：\"-1\"，应为 0 到 3600000 之间的整数"},
+        RefusedCase{
+            "ZeroTimeout",
+            {"--timeout", "0", "x"},
+            "选项 --timeout 的值无效：\"0\"，应为 1 到 3600000 之间的整数"},
         RefusedCase{"ZeroCaptureTimeout",
                     {"--capture-timeout", "0", "x"},
-                    "选项 --capture-timeout 的值无效：\"0\"，应为 1 到 86400000 之间的整数"},
+                    "选项 --capture-timeout 的值无效：\"0\"，应为 1 到 "
+                    "86400000 之间的整数"},
         RefusedCase{"CaptureTimeoutOverADay",
                     {"--capture-timeout", "86400001", "x"},
-                    "选项 --capture-timeout 的值无效：\"86400001\"，应为 1 到 86400000 之间的整数"},
+                    "选项 --capture-timeout 的值无效：\"86400001\"，应为 1 到 "
+                    "86400000 之间的整数"},
         RefusedCase{
             "UnknownPlaceholder",
             {"-o", "{host}-{size}.png", "x"},
-            "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
+            "文件名模板只能含 "
+            "{host}、{path}、{hash}、{width}、{n}、{ext}：{host}-{size}.png"},
         RefusedCase{"UnclosedPlaceholder",
                     {"-o", "{host", "x"},
-                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：{host"},
+                    "文件名模板只能含 "
+                    "{host}、{path}、{hash}、{width}、{n}、{ext}：{host"},
         RefusedCase{"StrayClosingBrace",
                     {"-o", "host}.png", "x"},
-                    "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：host}.png"},
+                    "文件名模板只能含 "
+                    "{host}、{path}、{hash}、{width}、{n}、{ext}：host}.png"},
         RefusedCase{"EmptyTemplate", {"-o", "", "x"}, "输出文件名模板为空"},
         RefusedCase{"UnknownExtension",
                     {"-o", "{host}.gif", "x"},
                     "无法从扩展名判断图片格式，请用 --format 指定：{host}.gif"},
-        RefusedCase{"UnknownFormat", {"--format", "gif", "x"}, "不支持的图片格式：gif"},
-        RefusedCase{"ShardZero", {"--shard", "0/3", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：0/3"},
-        RefusedCase{"ShardPastCount", {"--shard", "4/3", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：4/3"},
-        RefusedCase{"ShardWithoutCount", {"--shard", "2", "x"}, "分片应写作 I/N（1 ≤ I ≤ N）：2"},
+        RefusedCase{
+            "UnknownFormat", {"--format", "gif", "x"}, "不支持的图片格式：gif"},
+        RefusedCase{"ShardZero",
+                    {"--shard", "0/3", "x"},
+                    "分片应写作 I/N（1 ≤ I ≤ N）：0/3"},
+        RefusedCase{"ShardPastCount",
+                    {"--shard", "4/3", "x"},
+                    "分片应写作 I/N（1 ≤ I ≤ N）：4/3"},
+        RefusedCase{"ShardWithoutCount",
+                    {"--shard", "2", "x"},
+                    "分片应写作 I/N（1 ≤ I ≤ N）：2"},
         RefusedCase{"ShardCountWithoutJobIndex",
                     {"--shard-count", "3", "x"},
                     "给出 --shard-count 时需要环境变量 JOB_COMPLETION_INDEX"},
@@ -258,22 +289,35 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "first"},
         // Bytes that are not UTF-8 (here Latin-1 and GB18030).
-        RefusedCase{"AddressNotUtf8", {"caf\xE9.test"}, texts::kCliArgumentNotUtf8, false},
-        RefusedCase{
-            "HideNotUtf8", {"--hide", "#\xB1\xEA\xCC\xE2", "x"}, texts::kCliArgumentNotUtf8, false},
-        RefusedCase{
-            "ScriptNotUtf8", {"--javascript", "'\xFF'", "x"}, texts::kCliArgumentNotUtf8, false},
-        RefusedCase{
-            "WaitForNotUtf8", {"--wait-for", "'\xC0\x80'", "x"}, texts::kCliArgumentNotUtf8, false},
+        RefusedCase{"AddressNotUtf8",
+                    {"caf\xE9.test"},
+                    texts::kCliArgumentNotUtf8,
+                    false},
+        RefusedCase{"HideNotUtf8",
+                    {"--hide", "#\xB1\xEA\xCC\xE2", "x"},
+                    texts::kCliArgumentNotUtf8,
+                    false},
+        RefusedCase{"ScriptNotUtf8",
+                    {"--javascript", "'\xFF'", "x"},
+                    texts::kCliArgumentNotUtf8,
+                    false},
+        RefusedCase{"WaitForNotUtf8",
+                    {"--wait-for", "'\xC0\x80'", "x"},
+                    texts::kCliArgumentNotUtf8,
+                    false},
         RefusedCase{"UserAgentWithLineFeed",
                     {"--user-agent", "bot\nX-Evil: 1", "x"},
                     texts::kCliBadUserAgent},
-        RefusedCase{
-            "UserAgentWithCarriageReturn", {"--user-agent", "bot\r", "x"}, texts::kCliBadUserAgent},
-        RefusedCase{"UserAgentWithTab", {"--user-agent", "bot\t1", "x"}, texts::kCliBadUserAgent},
-        RefusedCase{
-            "UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"}, texts::kCliBadUserAgent}),
-    [](const auto& test) { return std::string(test.param.name); });
+        RefusedCase{"UserAgentWithCarriageReturn",
+                    {"--user-agent", "bot\r", "x"},
+                    texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithTab",
+                    {"--user-agent", "bot\t1", "x"},
+                    texts::kCliBadUserAgent},
+        RefusedCase{"UserAgentWithDelete",
+                    {"--user-agent", "bot\x7F", "x"},
+                    texts::kCliBadUserAgent}),
+    [](const auto &test) { return std::string(test.param.name); });
 
-}  // namespace
-}  // namespace orvantis
+} // namespace
+} // namespace orvantis
