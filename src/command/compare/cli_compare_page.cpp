@@ -10,8 +10,10 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/glib_string.h"
+#include "base/page_template.h"
 #include "base/text_format.h"
 #include "base/texts.h"
+#include "command/compare/report_templates.h"
 #include "compare/picture_excerpts.h"
 
 namespace orvantis {
@@ -50,19 +52,13 @@ const char* RegionText(PictureRegion::Kind kind) {
   return texts::kReportRegionChanged;
 }
 
-// Text for the page: made valid UTF-8, then escaped for HTML, quotes too.
-std::string Html(const std::string& text) {
-  g_autofree gchar* valid = g_utf8_make_valid(text.c_str(), gssize(text.size()));
-  return TakeGlibString(g_markup_escape_text(valid, -1));
-}
-
 // A relative address of `path` from the folder `base`, each byte outside
-// the unreserved ones percent-encoded, escaped for an attribute.
+// the unreserved ones percent-encoded.
 std::string Link(const fs::path& path, const fs::path& base) {
   const fs::path relative = fs::absolute(path).lexically_normal().lexically_relative(
       fs::absolute(base).lexically_normal());
   const std::string text = relative.empty() ? path.string() : relative.generic_string();
-  return Html(TakeGlibString(g_uri_escape_string(text.c_str(), "/", FALSE)));
+  return TakeGlibString(g_uri_escape_string(text.c_str(), "/", FALSE));
 }
 
 std::string Rect(const PixelRect& rect) {
@@ -122,33 +118,33 @@ bool TakeMadeSide(const std::string& thumbnail, const std::string& crops, const 
   return true;
 }
 
-std::string Thumbnail(const char* label, const std::string& picture, const Side& side,
-                      const fs::path& base) {
-  std::string html = "<figure><figcaption>" + std::string(label) + "</figcaption>";
-  const bool linked = !picture.empty();
-  if (linked) html += "<a href=\"" + Link(picture, base) + "\">";
-  if (side.thumbnail.empty()) {
-    html += texts::kReportNoThumbnail;
-  } else {
-    html += "<img class=\"thumb\" loading=\"lazy\" alt=\"\" src=\"" + Link(side.thumbnail, base) +
-            "\" width=\"" + std::to_string(side.sizes.thumbnail_width) + "\" height=\"" +
-            std::to_string(side.sizes.thumbnail_height) + "\">";
+Fragment Thumbnail(const char* label, const std::string& picture, const Side& side,
+                   const fs::path& base) {
+  using namespace report_templates;
+  Fragment shown =
+      side.thumbnail.empty()
+          ? Fragment::Text(texts::kReportNoThumbnail)
+          : kThumbnailHtml.Fill({{"src", Link(side.thumbnail, base)},
+                                 {"width", std::to_string(side.sizes.thumbnail_width)},
+                                 {"height", std::to_string(side.sizes.thumbnail_height)}});
+  if (!picture.empty()) {
+    shown = kLinkHtml.Fill({{"href", Link(picture, base)}, {"content", std::move(shown)}});
   }
-  if (linked) html += "</a>";
-  return html + "</figure>";
+  return kFigureHtml.Fill({{"label", label}, {"picture", std::move(shown)}});
 }
 
 // One region's crop members: data-SIDE-crop and data-SIDE-size, when it has one.
-std::string CropData(const char* side_name, const Side& side, size_t index, const fs::path& base) {
-  if (index >= side.crops.size() || side.crops[index].empty()) return "";
+Fragment CropData(const char* side_name, const Side& side, size_t index, const fs::path& base) {
+  if (index >= side.crops.size() || side.crops[index].empty()) return {};
   const PixelRect& size = side.sizes.crops[index];
-  return std::string(" data-") + side_name + "-crop=\"" + Link(side.crops[index], base) +
-         "\" data-" + side_name + "-size=\"" + std::to_string(size.width) + "," +
-         std::to_string(size.height) + "\"";
+  return report_templates::kRegionCropHtml.Fill(
+      {{"side", side_name},
+       {"src", Link(side.crops[index], base)},
+       {"size", std::to_string(size.width) + "," + std::to_string(size.height)}});
 }
 
-std::string PairSection(const ReportEntry& entry, size_t number, const fs::path& files,
-                        const fs::path& base) {
+Fragment PairSection(const ReportEntry& entry, size_t number, const fs::path& files,
+                     const fs::path& base) {
   std::string prefix = std::to_string(number);
   prefix.insert(0, prefix.size() < 4 ? 4 - prefix.size() : 0, '0');
   const std::string stem = (files / prefix).string();
@@ -180,85 +176,54 @@ std::string PairSection(const ReportEntry& entry, size_t number, const fs::path&
     diff = WriteSide(entry.diff, stem + "-diff", {});
   }
 
-  std::string html = "<section class=\"pair " + Html(entry.status) + "\" data-status=\"" +
-                     Html(entry.status) + "\" data-name=\"" + Html(entry.pair.name) + "\"><h2>" +
-                     Html(entry.pair.name) + " <span class=\"status\">" + StatusText(entry.status) +
-                     "</span></h2>";
-  if (!entry.error.empty()) html += "<p class=\"error\">" + Html(entry.error) + "</p>";
+  using namespace report_templates;
+  Fragment error;
+  if (!entry.error.empty()) error = kErrorHtml.Fill({{"error", entry.error}});
+  Fragment sizes;
   if (entry.comparison) {
     const PictureComparison& c = *entry.comparison;
-    html += "<p>" +
-            FormatText(
-                texts::kReportSizes,
-                {{"before", std::to_string(c.before_width) + "×" + std::to_string(c.before_height)},
-                 {"after", std::to_string(c.after_width) + "×" + std::to_string(c.after_height)},
-                 {"pixels", std::to_string(c.changed_pixels)}}) +
-            "</p>";
+    sizes = kSizesHtml.Fill(
+        {{"sizes",
+          FormatText(
+              texts::kReportSizes,
+              {{"before", std::to_string(c.before_width) + "×" + std::to_string(c.before_height)},
+               {"after", std::to_string(c.after_width) + "×" + std::to_string(c.after_height)},
+               {"pixels", std::to_string(c.changed_pixels)}})}});
   }
-  html += "<div class=\"thumbs\">";
+  std::vector<Fragment> thumbnails;
   if (!entry.pair.before.empty())
-    html += Thumbnail(texts::kReportBefore, entry.pair.before, before, base);
+    thumbnails.push_back(Thumbnail(texts::kReportBefore, entry.pair.before, before, base));
   if (!entry.pair.after.empty())
-    html += Thumbnail(texts::kReportAfter, entry.pair.after, after, base);
-  if (!entry.diff.empty()) html += Thumbnail(texts::kReportDiff, entry.diff, diff, base);
-  html += "</div>";
+    thumbnails.push_back(Thumbnail(texts::kReportAfter, entry.pair.after, after, base));
+  if (!entry.diff.empty())
+    thumbnails.push_back(Thumbnail(texts::kReportDiff, entry.diff, diff, base));
+  Fragment regions;
   if (entry.comparison && !entry.comparison->regions.empty()) {
-    html += "<ol class=\"regions\">";
+    std::vector<Fragment> items;
     for (size_t i = 0; i < entry.comparison->regions.size(); ++i) {
       const PictureRegion& region = entry.comparison->regions[i];
-      const std::string text =
-          FormatText(texts::kReportRegion, {{"kind", RegionText(region.kind)},
-                                            {"before", std::to_string(region.before.y)},
-                                            {"before_rows", std::to_string(region.before.height)},
-                                            {"after", std::to_string(region.after.y)},
-                                            {"after_rows", std::to_string(region.after.height)}});
-      html += "<li><a href=\"#\" class=\"region\" data-kind=\"" +
-              std::string(RegionKindName(region.kind)) + "\" data-before=\"" + Rect(region.before) +
-              "\" data-after=\"" + Rect(region.after) + "\"" + CropData("before", before, i, base) +
-              CropData("after", after, i, base) + ">" + Html(text) + "</a></li>";
+      items.push_back(kRegionHtml.Fill(
+          {{"kind", RegionKindName(region.kind)},
+           {"before", Rect(region.before)},
+           {"after", Rect(region.after)},
+           {"before_crop", CropData("before", before, i, base)},
+           {"after_crop", CropData("after", after, i, base)},
+           {"text", FormatText(texts::kReportRegion,
+                               {{"kind", RegionText(region.kind)},
+                                {"before", std::to_string(region.before.y)},
+                                {"before_rows", std::to_string(region.before.height)},
+                                {"after", std::to_string(region.after.y)},
+                                {"after_rows", std::to_string(region.after.height)}})}}));
     }
-    html += "</ol>";
+    regions = kRegionsHtml.Fill({{"regions", Fragment::Join(items)}});
   }
-  return html + "</section>\n";
-}
-
-constexpr const char* kStyle =
-    "body{font-family:sans-serif;margin:16px;background:#f4f4f4;color:#222}"
-    ".pair{background:#fff;border-left:6px solid #aaa;margin:12px 0;padding:8px 12px}"
-    ".pair.changed{border-color:#d22}.pair.failed{border-color:#a0a}"
-    ".pair.added{border-color:#2a2}.pair.removed{border-color:#e80}"
-    "h2{font-size:16px;margin:4px 0;word-break:break-all}.status{font-weight:normal;color:#666}"
-    ".error{color:#a00}.thumbs{display:flex;gap:12px;align-items:flex-start}"
-    "figure{margin:0}figcaption{font-size:12px;color:#666}"
-    ".thumb{border:1px solid #ccc;display:block}"
-    ".regions{font-size:13px}.region{color:#05c}"
-    "#panel{position:fixed;inset:0;overflow:auto;background:rgba(20,20,20,.92);color:#fff;"
-    "padding:12px;z-index:10}#panel[hidden]{display:none}"
-    "#panel .crops{display:flex;gap:16px;align-items:flex-start}"
-    "#panel img{max-width:none;display:block;background:#fff}#panel img[hidden]{display:none}";
-
-// Shows a region's two crops in the panel at their own size; the crops
-// are loaded only when asked for.
-constexpr const char* kScript =
-    "function showRegion(r){"
-    "document.getElementById('panel-title').textContent=r.textContent;"
-    "['before','after'].forEach(function(side){"
-    "var img=document.getElementById('crop-'+side),none=document.getElementById('none-'+side),"
-    "src=r.dataset[side+'Crop'];"
-    "if(src){var s=r.dataset[side+'Size'].split(',');img.width=+s[0];img.height=+s[1];"
-    "img.src=src;img.hidden=false;none.hidden=true;}"
-    "else{img.removeAttribute('src');img.hidden=true;none.hidden=false;}});"
-    "var p=document.getElementById('panel');p.hidden=false;p.scrollTop=0;}"
-    "document.addEventListener('click',function(e){"
-    "var r=e.target.closest('.region');if(r){e.preventDefault();showRegion(r);return;}"
-    "if(e.target.id==='close')document.getElementById('panel').hidden=true;});"
-    "document.addEventListener('keydown',function(e){"
-    "if(e.key==='Escape')document.getElementById('panel').hidden=true;});";
-
-std::string CropFigure(const char* side, const char* label) {
-  return std::string("<figure><figcaption>") + label + "</figcaption><img id=\"crop-" + side +
-         "\" alt=\"\" hidden><p id=\"none-" + side + "\" hidden>" + texts::kReportNoRows +
-         "</p></figure>";
+  return kPairHtml.Fill({{"status", entry.status},
+                         {"name", entry.pair.name},
+                         {"status_text", StatusText(entry.status)},
+                         {"error", std::move(error)},
+                         {"sizes", std::move(sizes)},
+                         {"thumbnails", Fragment::Join(thumbnails)},
+                         {"regions", std::move(regions)}});
 }
 
 }  // namespace
@@ -293,25 +258,29 @@ void WriteCompareReport(const std::string& report, const std::vector<ReportEntry
     return StatusRank(a->status) < StatusRank(b->status);
   });
 
-  std::string html = std::string(
-                         "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-                         "<title>") +
-                     texts::kReportTitle + "</title><style>" + kStyle +
-                     "</style></head><body><h1>" + texts::kReportTitle + "</h1><p id=\"summary\">" +
-                     FormatText(texts::kReportSummary, {{"total", std::to_string(entries.size())},
-                                                        {"changed", std::to_string(counts[0])},
-                                                        {"failed", std::to_string(counts[1])},
-                                                        {"added", std::to_string(counts[2])},
-                                                        {"removed", std::to_string(counts[3])},
-                                                        {"same", std::to_string(counts[4])}}) +
-                     "</p><p>" + texts::kReportRegionsHint + "</p>\n";
-  html += std::string("<div id=\"panel\" hidden><button id=\"close\">") + texts::kReportClose +
-          "</button><p id=\"panel-title\"></p><div class=\"crops\">" +
-          CropFigure("before", texts::kReportBefore) + CropFigure("after", texts::kReportAfter) +
-          "</div></div>\n";
-  for (size_t i = 0; i < order.size(); ++i) html += PairSection(*order[i], i + 1, files, base);
-  html += std::string("<script>") + kScript + "</script></body></html>\n";
-  WriteFileAtomically(report, html,
+  std::vector<Fragment> pairs;
+  for (size_t i = 0; i < order.size(); ++i)
+    pairs.push_back(PairSection(*order[i], i + 1, files, base));
+  using namespace report_templates;
+  // The script shows a region's two crops in the panel at their own size;
+  // the crops are loaded only when asked for.
+  const Fragment page = kPageHtml.Fill(
+      {{"title", texts::kReportTitle},
+       {"style", kReportCss.Fill()},
+       {"summary", FormatText(texts::kReportSummary, {{"total", std::to_string(entries.size())},
+                                                      {"changed", std::to_string(counts[0])},
+                                                      {"failed", std::to_string(counts[1])},
+                                                      {"added", std::to_string(counts[2])},
+                                                      {"removed", std::to_string(counts[3])},
+                                                      {"same", std::to_string(counts[4])}})},
+       {"hint", texts::kReportRegionsHint},
+       {"close", texts::kReportClose},
+       {"before", texts::kReportBefore},
+       {"after", texts::kReportAfter},
+       {"no_rows", texts::kReportNoRows},
+       {"pairs", Fragment::Join(pairs)},
+       {"script", kReportJs.Fill()}});
+  WriteFileAtomically(report, page.html(),
                       FormatText(texts::kCompareCannotWriteReport, {{"file", report}}));
 }
 
