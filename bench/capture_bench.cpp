@@ -48,11 +48,11 @@
 #include "browser/forwarding_engine.h"
 #include "browser/snapshot_pixels.h"
 #include "browser/webkit_engine.h"
-#include "capture/image_file.h"
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
 #include "machine.h"
+#include "picture/image_file.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/image_file.h"
-#include "capture/picture_compare.h"
+#include "compare/picture_compare.h"
 #include "machine.h"
 #include "page_picture.h"
+#include "picture/image_file.h"
 #include "temp_dir.h"
 
 namespace {

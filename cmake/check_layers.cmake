@@ -4,15 +4,19 @@
 # Fails (with one line per offending include) when a file reaches upward or
 # sideways.
 
-# Layers, and the layers below each: base < browser < capture, then ui and
-# command side by side (neither uses the other), and app over everything.
-set(layers base browser capture ui command app)
+# Layers, and the layers below each: base < picture; browser < capture on
+# one side and compare on the other (the comparison knows nothing of the
+# engine or the capture); then ui and command side by side (neither uses
+# the other), and app over everything.
+set(layers base picture browser capture compare ui command app)
 set(below_base "")
+set(below_picture base)
 set(below_browser base)
-set(below_capture base browser)
-set(below_ui base browser capture)
-set(below_command base browser capture)
-set(below_app base browser capture ui command)
+set(below_capture base picture browser)
+set(below_compare base picture)
+set(below_ui base picture browser capture)
+set(below_command base picture browser capture compare)
+set(below_app base picture browser capture compare ui command)
 
 if(SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)

@@ -13,7 +13,7 @@ packages=(
   dbus-x11 at-spi2-core
   desktop-file-utils appstream
   groff-base man-db
-  nodejs
+  nodejs libxml2-utils
   fonts-noto-cjk adwaita-icon-theme
 )
 packages+=("$@")

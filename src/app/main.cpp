@@ -14,8 +14,8 @@
 #include "base/startup_settings.h"
 #include "base/texts.h"
 #include "browser/webkit_engine.h"
-#include "command/capture_command.h"
-#include "command/compare_command.h"
+#include "command/capture/capture_command.h"
+#include "command/compare/compare_command.h"
 #include "ui/main_window.h"
 #include "ui/width_dialog.h"
 

@@ -13,12 +13,12 @@
 #include "base/memory_budget.h"
 #include "base/text_format.h"
 #include "base/texts.h"
-#include "capture/background_writer.h"
 #include "capture/capture_grid.h"
 #include "capture/capture_session.h"
-#include "capture/picture_sink.h"
 #include "capture/tile_bands.h"
 #include "capture/tile_worker.h"
+#include "picture/background_writer.h"
+#include "picture/picture_sink.h"
 
 namespace orvantis {
 

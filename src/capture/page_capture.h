@@ -8,8 +8,8 @@
 #include "base/error.h"
 #include "browser/capture_engine.h"
 #include "capture/capture_session.h"
-#include "capture/image_file.h"
-#include "capture/image_sink.h"
+#include "picture/image_file.h"
+#include "picture/image_sink.h"
 
 namespace orvantis {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/bitmap24.h"
-#include "capture/background_writer.h"
+#include "picture/background_writer.h"
 
 namespace orvantis {
 

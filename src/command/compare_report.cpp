@@ -5,8 +5,8 @@
 #include "base/error.h"
 #include "base/glib_string.h"
 #include "base/texts.h"
-#include "capture/image_reader.h"
 #include "command/report_json.h"
+#include "picture/image_reader.h"
 
 namespace orvantis {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/picture_compare.h"
+#include "compare/picture_compare.h"
 
 namespace orvantis {
 

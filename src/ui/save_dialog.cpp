@@ -7,7 +7,7 @@
 
 #include "base/glib_string.h"
 #include "base/texts.h"
-#include "capture/save_format.h"
+#include "picture/save_format.h"
 
 namespace orvantis {
 

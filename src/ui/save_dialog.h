@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "capture/image_formats.h"
+#include "picture/image_formats.h"
 
 namespace orvantis {
 

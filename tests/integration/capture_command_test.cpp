@@ -17,12 +17,12 @@
 #include "base/text_format.h"
 #include "base/texts.h"
 #include "base/view_size.h"
-#include "capture/image_file.h"
 #include "capture/page_capture.h"
 #include "integration/band_page.h"
 #include "integration/command_run.h"
 #include "integration/gui_harness.h"
 #include "integration/test_server.h"
+#include "picture/image_file.h"
 #include "png_decode.h"
 
 namespace orvantis::testing {

@@ -16,11 +16,11 @@
 
 #include "base/view_size.h"
 #include "bmp_decode.h"
-#include "capture/image_file.h"
 #include "integration/band_page.h"
 #include "integration/gui_harness.h"
 #include "integration/test_groups.h"
 #include "jpeg_decode.h"
+#include "picture/image_file.h"
 #include "png_decode.h"
 
 namespace orvantis::testing {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/texts.h"
-#include "capture/image_file.h"
 #include "integration/command_run.h"
 #include "integration/test_server.h"
 #include "page_picture.h"
+#include "picture/image_file.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "browser/webkit_engine.h"
-#include "capture/image_file.h"
 #include "integration/command_run.h"
 #include "integration/gui_harness.h"
 #include "page_picture.h"
+#include "picture/image_file.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -15,10 +15,10 @@
 
 #include "base/atomic_file.h"
 #include "base/error.h"
-#include "capture/background_writer.h"
-#include "capture/image_file.h"
 #include "capture/page_capture.h"
 #include "fake_engine.h"
+#include "picture/background_writer.h"
+#include "picture/image_file.h"
 #include "png_decode.h"
 #include "temp_dir.h"
 

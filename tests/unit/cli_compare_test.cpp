@@ -1,6 +1,6 @@
 // The compare command's command line and the pairs it compares: two
 // pictures, or two folders' pictures paired by relative name.
-#include "command/cli_compare.h"
+#include "command/compare/cli_compare.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // --max-height: the capture takes only the top of a long page.
-#include "command/cli_height_limit.h"
+#include "command/capture/cli_height_limit.h"
 
 #include <gtest/gtest.h>
 

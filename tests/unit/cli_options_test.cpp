@@ -1,14 +1,17 @@
 // The capture command's command line: what it accepts, what it refuses
 // (each refusal is exit status 2 with a message, before any picture).
-#include "command/cli_options.h"
+#include "command/capture/cli_options.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/texts.h"
+#include "command/capture/cli_option_table.h"
 
 namespace orvantis {
 namespace {
@@ -19,6 +22,83 @@ CaptureOptions Parse(std::initializer_list<const char*> words, const char* job_i
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   return ParseCaptureOptions(int(argv.size()), argv.data(), job_index);
+}
+
+CaptureOptions Parse(std::vector<std::string> args, const char* job_index) {
+  args.insert(args.begin(), "capture");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return ParseCaptureOptions(int(argv.size()), argv.data(), job_index);
+}
+
+// Every option of the table, given on the command line or set by its
+// suite key (as a suite file gives it), lands in the same place with the
+// same checks; each has a key of its own and a line in --help. An option
+// added to the table without a sample here fails this test.
+TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
+  const std::map<std::string, std::vector<std::string>> samples = {
+      {"input", {"list.txt"}},
+      {"width", {"375,1024", "1400"}},
+      {"height", {"700"}},
+      {"output", {"out/{n}.{ext}"}},
+      {"format", {"jpeg"}},
+      {"wait", {"250"}},
+      {"wait-for", {"window.ready"}},
+      {"timeout", {"5000"}},
+      {"capture-timeout", {"90000"}},
+      {"javascript", {"go()"}},
+      {"hide", {".ad", "#banner"}},
+      {"max-height", {"5000"}},
+      {"scale", {"2"}},
+      {"quality", {"70"}},
+      {"user-agent", {"Bot/1"}},
+      {"shard", {"2/3"}},
+      {"shard-count", {"4"}},
+      {"skip-existing", {}},
+      {"timings", {}},
+      {"compare-with", {"earlier"}},
+  };
+  const char* job_index = "1";
+  const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);
+  const std::string help = CaptureHelpText();
+  std::set<std::string> keys;
+  for (const CaptureOption& option : CaptureOptionTable()) {
+    SCOPED_TRACE(option.name);
+    const auto sample = samples.find(option.name);
+    ASSERT_NE(sample, samples.end()) << "no sample value for this option";
+    EXPECT_TRUE(keys.insert(SuiteKey(option)).second);
+    EXPECT_NE(help.find("--" + std::string(option.name)), std::string::npos);
+
+    std::vector<std::string> words;
+    if (sample->second.empty()) words.push_back("--" + std::string(option.name));
+    for (const std::string& value : sample->second) {
+      words.insert(words.end(), {"--" + std::string(option.name), value});
+    }
+    words.push_back("example.com");
+    const CaptureOptions from_line = Parse(words, job_index);
+
+    CaptureOptions by_key;
+    by_key.addresses = {"example.com"};
+    LaterValues later;
+    const CaptureOption* found = CaptureOptionByKey(SuiteKey(option));
+    ASSERT_EQ(found, &option);
+    ApplyCaptureOption(*found, sample->second, by_key, later);
+    FinishCaptureOptions(later, job_index, by_key);
+    EXPECT_EQ(from_line, by_key);
+    EXPECT_NE(from_line, defaults) << "the sample changed nothing";
+  }
+  EXPECT_EQ(CaptureOptionByKey("wait-for"), nullptr);  // keys have '_', not '-'
+
+  // Refused in the same words either way.
+  CaptureOptions options;
+  LaterValues later;
+  try {
+    ApplyCaptureOption(*CaptureOptionByKey("height"), {"tall"}, options, later);
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "选项 --height 的值无效：\"tall\"，应为 100 到 10000 之间的整数");
+  }
 }
 
 TEST(CaptureOptionsTest, DefaultsForOneAddress) {

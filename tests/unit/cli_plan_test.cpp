@@ -1,5 +1,5 @@
 // Which pictures a capture run makes and what their files are called.
-#include "command/cli_plan.h"
+#include "command/capture/cli_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/texts.h"
-#include "command/cli_names.h"
+#include "command/capture/cli_names.h"
 #include "temp_dir.h"
 
 namespace orvantis {

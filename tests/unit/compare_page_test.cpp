@@ -9,10 +9,10 @@
 
 #include "base/bitmap24.h"
 #include "base/texts.h"
-#include "capture/image_file.h"
-#include "capture/image_reader.h"
-#include "capture/picture_excerpts.h"
-#include "command/cli_compare_page.h"
+#include "command/compare/cli_compare_page.h"
+#include "compare/picture_excerpts.h"
+#include "picture/image_file.h"
+#include "picture/image_reader.h"
 #include "temp_dir.h"
 
 namespace orvantis {

@@ -24,7 +24,7 @@
 
 #include "base/error.h"
 #include "base/texts.h"
-#include "capture/image_reader.h"
+#include "picture/image_reader.h"
 #include "temp_dir.h"
 
 namespace orvantis {

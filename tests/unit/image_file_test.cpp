@@ -1,4 +1,4 @@
-#include "capture/image_file.h"
+#include "picture/image_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

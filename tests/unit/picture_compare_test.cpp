@@ -1,7 +1,7 @@
 // The comparison of two pictures of a page: rows that moved are matched
 // where they moved to, so that only what really changed is named, and the
 // pictures are read from their files as they come, in any of the formats.
-#include "capture/picture_compare.h"
+#include "compare/picture_compare.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,11 +13,11 @@
 
 #include "base/error.h"
 #include "base/texts.h"
-#include "capture/diff_picture.h"
-#include "capture/image_file.h"
-#include "capture/image_reader.h"
-#include "capture/picture_excerpts.h"
+#include "compare/diff_picture.h"
+#include "compare/picture_excerpts.h"
 #include "page_picture.h"
+#include "picture/image_file.h"
+#include "picture/image_reader.h"
 #include "png_decode.h"
 #include "temp_dir.h"
 

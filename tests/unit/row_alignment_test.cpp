@@ -1,7 +1,7 @@
 // The alignment of AFTER's rows to BEFORE's: the fewest rows inserted and
 // removed, a removal next to an insertion paired as rows replaced, and a
 // bounded search that gives up on pictures too different to align.
-#include "capture/row_alignment.h"
+#include "compare/row_alignment.h"
 
 #include <gtest/gtest.h>
 

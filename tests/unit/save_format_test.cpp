@@ -1,5 +1,5 @@
 // The window's save dialog: which format a typed name gets under each filter.
-#include "capture/save_format.h"
+#include "picture/save_format.h"
 
 #include <gtest/gtest.h>
 
