@@ -28,11 +28,18 @@ if(NOT EXISTS "${LIST_FILE}" OR "${EXE}" IS_NEWER_THAN "${LIST_FILE}"
     list(GET fields 1 filter)
     list(GET fields 2 count)
     math(EXPR timeout "${TIMEOUT} * ${count}")
+    # The doubled display's pictures copied from the view have come out with
+    # a black band when another test drew on the shared X server at the same
+    # time (never alone, even with both cores busy): it runs alone.
+    set(serial FALSE)
+    if(name MATCHES "DoubledDisplay")
+      set(serial TRUE)
+    endif()
     string(APPEND script
       "add_test([==[${PREFIX}${name}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==]"
       " --orvantis_expect_tests=${count})\n"
       "set_tests_properties([==[${PREFIX}${name}]==] PROPERTIES TIMEOUT ${timeout}"
-      " LABELS [==[${LABELS}]==] ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+      " RUN_SERIAL ${serial} LABELS [==[${LABELS}]==] ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
   endforeach()
   file(WRITE "${LIST_FILE}" "${script}")
 endif()
