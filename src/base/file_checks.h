@@ -11,8 +11,9 @@ bool IsRegularFile(const std::string& path);
 // device is not waited for. Returns the descriptor (close-on-exec, in
 // blocking mode again) of a regular file, symbolic links followed; -1 with
 // `reason` set to the system's reason, or to kNotARegularFile for a FIFO,
-// device, socket or folder.
-int OpenRegularFile(const std::string& path, std::string* reason);
+// device or socket, and `error_number` (when given) to the errno value
+// (EISDIR for a folder, EINVAL for the rest that is no regular file).
+int OpenRegularFile(const std::string& path, std::string* reason, int* error_number = nullptr);
 
 // Whether anything at all (file, folder, device, ...) is at `path`, symbolic
 // links followed.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/atomic_file.h"
+#include "base/file_checks.h"
 #include "base/text_format.h"
 #include "base/texts.h"
 
@@ -137,9 +138,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path, ReadFailure* f
     failure->reason = std::move(reason);
     return std::nullopt;
   };
-  // Non-blocking, so that opening a FIFO without a writer returns at once.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fail(errno, SystemReason(errno));
+  std::string reason;
+  int error_number = 0;
+  const int fd = OpenRegularFile(path, &reason, &error_number);
+  if (fd < 0) return fail(error_number, reason);
   struct FdCloser {
     int fd;
     ~FdCloser() { close(fd); }
@@ -147,8 +149,6 @@ std::optional<std::string> ReadFileBytes(const std::string& path, ReadFailure* f
 
   struct stat info;
   if (fstat(fd, &info) != 0) return fail(errno, SystemReason(errno));
-  if (S_ISDIR(info.st_mode)) return fail(EISDIR, SystemReason(EISDIR));
-  if (!S_ISREG(info.st_mode)) return fail(EINVAL, texts::kNotARegularFile);
   const std::string too_large =
       FormatText(texts::kStoredFileTooLarge, {{"limit", std::to_string(limit >> 20)}});
   if (uint64_t(info.st_size) > limit) return fail(EFBIG, too_large);
