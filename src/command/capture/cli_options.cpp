@@ -30,7 +30,7 @@ struct RawValue {
 struct RawOptions {
   gboolean help = FALSE;
   gboolean version = FALSE;
-  std::unique_ptr<RawValue[]> values{new RawValue[CaptureOptionTable().size()]};
+  std::unique_ptr<RawValue[]> values = std::make_unique<RawValue[]>(CaptureOptionTable().size());
   gchar** addresses = nullptr;
   ~RawOptions() { g_strfreev(addresses); }
 };
