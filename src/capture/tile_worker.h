@@ -1,14 +1,12 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/bounded_queue.h"
 #include "browser/capture_engine.h"
 #include "capture/tile_bands.h"
 
@@ -41,29 +39,24 @@ class TileWorker {
   void Finish();
 
  private:
+  // A row start travels with the view after it, so that starting a row
+  // never waits for the tile before it.
   struct Job {
-    DrawnView* view;  // null: a row of tiles starts at `y`
-    int64_t x;
-    int64_t y;
+    std::optional<int64_t> row_top;
+    std::unique_ptr<DrawnView> view;  // null: only a row start
+    int64_t x = 0;
+    int64_t y = 0;
   };
 
   void Run();
-  void Queue(const Job& job, std::unique_lock<std::mutex>& lock);
-  // Releases the views the thread is done with; with the lock held.
+  void Queue(Job job);
+  // Releases, on this thread, the views the worker is done with.
   void ReleaseDone();
-  void Stop();
 
   TileBands& bands_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Job> jobs_;
-  // Views queued and not yet released, oldest first; the first `done_` of
-  // them are made into tiles.
-  std::deque<std::unique_ptr<DrawnView>> views_;
-  size_t done_ = 0;
-  bool busy_ = false;  // the thread is doing a job it has taken
-  bool closing_ = false;
-  std::exception_ptr error_;
+  BoundedQueue<Job> jobs_{kViewsWaiting};
+  std::optional<int64_t> row_top_;  // a row start not yet queued
+  // Last: it starts taking jobs as soon as it is made.
   std::thread thread_;
 };
 

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "base/bounded_queue.h"
 #include "base/error.h"
+#include "base/texts.h"
 #include "compare/diff_picture.h"
 #include "compare/picture_excerpts.h"
 #include "compare/row_alignment.h"
@@ -58,11 +59,7 @@ class PrefetchedRows {
         chunk_rows_(int(std::max<size_t>(1, kChunkBytes / row_bytes_))),
         thread_([this] { Decode(); }) {}
   ~PrefetchedRows() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
+    chunks_.Stop();
     thread_.join();
   }
 
@@ -73,14 +70,11 @@ class PrefetchedRows {
   // The next row, as ImageReader::ReadRow; throws the reader's failure.
   void ReadRow(uint8_t* rgb) {
     if (at_ == int(current_.size() / row_bytes_)) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
-      if (ready_.empty()) std::rethrow_exception(failure_);
-      spare_.push_back(std::move(current_));
-      current_ = std::move(ready_.front());
-      ready_.pop_front();
+      std::optional<std::vector<uint8_t>> next = chunks_.Pop();
+      // Only a read past the last row finds the queue closed and empty.
+      if (!next) throw Error(texts::kPictureCutShort);
+      chunks_.Return(std::exchange(current_, std::move(*next)));
       at_ = 0;
-      changed_.notify_all();
     }
     std::memcpy(rgb, current_.data() + size_t(at_) * row_bytes_, row_bytes_);
     ++at_;
@@ -89,48 +83,28 @@ class PrefetchedRows {
 
  private:
   static constexpr size_t kChunkBytes = 1 << 20;
-  static constexpr size_t kMaxChunks = 4;
+  // Chunks decoded and not yet read through, the one being read included.
+  static constexpr size_t kMaxChunks = 5;
 
   void Decode() {
     try {
       for (int first = 0; first < height(); first += chunk_rows_) {
-        std::vector<uint8_t> chunk;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return stop_ || ready_.size() < kMaxChunks; });
-          if (stop_) return;
-          if (!spare_.empty()) {
-            chunk = std::move(spare_.back());
-            spare_.pop_back();
-          }
-        }
+        std::vector<uint8_t> chunk = chunks_.TakeReturned().value_or(std::vector<uint8_t>());
         const int rows = std::min(chunk_rows_, height() - first);
         chunk.resize(size_t(rows) * row_bytes_);
         for (int i = 0; i < rows; ++i) reader_->ReadRow(chunk.data() + size_t(i) * row_bytes_);
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          ready_.push_back(std::move(chunk));
-        }
-        changed_.notify_all();
+        if (!chunks_.Push(std::move(chunk))) return;  // stopped
       }
+      chunks_.Close();
     } catch (...) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = std::current_exception();
-      }
-      changed_.notify_all();
+      chunks_.Fail(std::current_exception());
     }
   }
 
   std::unique_ptr<ImageReader> reader_;
   size_t row_bytes_;
   int chunk_rows_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<uint8_t>> ready_;
-  std::vector<std::vector<uint8_t>> spare_;
-  std::exception_ptr failure_;
-  bool stop_ = false;
+  BoundedQueue<std::vector<uint8_t>> chunks_{kMaxChunks};
   // The consumer's side.
   std::vector<uint8_t> current_;
   int at_ = 0;

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
+#include <cstddef>
 #include <thread>
-#include <vector>
 
 #include "base/bitmap24.h"
+#include "base/bounded_queue.h"
 #include "picture/image_sink.h"
 
 namespace orvantis {
@@ -53,15 +50,12 @@ class BackgroundWriter {
   };
 
   void Run();
-  void Stop(bool drop_queued);
 
   ImageSink& sink_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Band> queue_;
-  std::vector<Bitmap24> spares_;
-  std::exception_ptr error_;
-  bool closing_ = false;
+  // The queued bands and the one being written; written bands come back
+  // for reuse.
+  BoundedQueue<Band> bands_{kQueuedBands + 1};
+  // Last: it starts writing as soon as it is made.
   std::thread thread_;
 };
 
