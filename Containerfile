@@ -41,5 +41,7 @@ ENV LANG=C.UTF-8 NO_AT_BRIDGE=1 HOME=/home/orvantis
 # /etc/passwd (Kubernetes' runAsNonRoot).
 USER 10001:10001
 WORKDIR /shots
-ENTRYPOINT ["orvantis", "capture"]
+# Pages reach public addresses only; a run that needs a private one says
+# --private-addresses=allow (the last one given counts).
+ENTRYPOINT ["orvantis", "capture", "--private-addresses=refuse"]
 CMD ["--help"]

@@ -140,14 +140,16 @@ for ((i = 1; i <= pages; i++)); do echo "http://$address:$port/p$i.html"; done >
 
 # One container of the job: index $1 of $2 shares into job folder $3 (its
 # own folder of it, as the manifest's subPathExpr), its JSON lines to $4.
-# The arguments are docs/capture-job.yaml's. The image's user, not root,
+# The arguments are docs/capture-job.yaml's, but for private addresses: the
+# pages come from a container on this run's own network, which is one. The
+# image's user, not root,
 # writes the pictures: :U gives it the shard folder.
 run_index() {
   mkdir -p "$3/shard-$1"
   podman run --rm --name "orvantis-cluster-$run_id-$1" --network "$network" "${run_args[@]}" \
     -e JOB_COMPLETION_INDEX="$1" -v "$work/pages:/pages:ro" -v "$3/shard-$1:/shots:U" "$image" \
     --input=/pages/pages.txt --width="$widths" --output='/shots/{host}{path}-{width}.{ext}' \
-    --shard-count="$2" --skip-existing >"$4" 2>>"$work/containers.log"
+    --shard-count="$2" --skip-existing --private-addresses=allow >"$4" 2>>"$work/containers.log"
 }
 # The job: N containers at once into job folder $1, reports $2-<index>.jsonl.
 run_job() {

@@ -3,7 +3,7 @@
 # (docs/capture-job.yaml) runs its pods as the image's unprivileged user,
 # without privileges, capabilities, a service account token or a writable
 # root, with a deadline and CPU and memory bounds, each shard writing into a
-# folder of its own. Every missing or wrong field is named. Then a table of
+# folder of its own, its pages kept off private addresses. Every missing or wrong field is named. Then a table of
 # broken copies of MANIFEST, one fault each, shows that each fault is
 # caught and named. No cluster, display or network needed.
 set -u
@@ -160,6 +160,9 @@ check() {
   [ "$value" = "${field[spec.completions]-}" ] ||
     echo "--shard-count is '$value', not completions (${field[spec.completions]-})"
   [ "${field[spec.completionMode]-}" = Indexed ] || echo "completionMode is not Indexed"
+  # Pages stay off the cluster's own and private networks.
+  items "$container.args" | grep -qx -- '--private-addresses=refuse' ||
+    echo "the args do not keep pages off private addresses (--private-addresses=refuse)"
 }
 
 faults=$(check "$manifest")
@@ -202,6 +205,7 @@ s/readOnlyRootFilesystem: true/readOnlyRootFilesystem: false/|readOnlyRootFilesy
 s#mountPath: /tmp#mountPath: /scratch#|/tmp is not an emptyDir volume
 /subPathExpr:/d|the output folder is not the shard's own
 s/--shard-count=[0-9]*/--shard-count=3/|--shard-count is '3'
+/--private-addresses=refuse/d|the args do not keep pages off private addresses
 TABLE
 [ $status -eq 0 ] && echo "$manifest: every field as required; each of $rows broken copies caught"
 exit $status

@@ -44,7 +44,8 @@ _orvantis() {
 
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
-    --user-agent --shard --shard-count --skip-existing --timings --compare-with'
+    --user-agent --shard --shard-count --skip-existing --timings --compare-with
+    --private-addresses'
   case $prev in
     -i | --input)
       _orvantis_files
@@ -76,6 +77,10 @@ _orvantis() {
       ;;
     --scale)
       mapfile -t COMPREPLY < <(compgen -W '1 2' -- "$cur")
+      return
+      ;;
+    --private-addresses)
+      mapfile -t COMPREPLY < <(compgen -W 'allow refuse' -- "$cur")
       return
       ;;
     --height | --wait | --wait-for | --timeout | --capture-timeout | --javascript | --hide | \

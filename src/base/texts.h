@@ -287,6 +287,18 @@ inline constexpr const char* kCliToolkitFailed = "无法在虚拟显示服务器
 inline constexpr const char* kCliStandardOutputFailed = "无法写入标准输出：";
 inline constexpr const char* kCliReportWriteFailed = "无法写入图片报告：";
 
+// The capture command: keeping pages off the machine's own and private
+// networks.
+inline constexpr const char* kCliHelpPrivateAddresses =
+    "页面能否访问本机、私有网络和链路本地地址：allow 允许（默认）；refuse "
+    "拒绝，由本程序解析每个主机名，只连接公共地址";
+inline constexpr const char* kCliArgAllowRefuse = "allow|refuse";
+inline constexpr const char* kCliBadPrivateAddresses =
+    "--private-addresses 的值应为 allow 或 refuse：";
+inline constexpr const char* kCliProxyFailed = "无法在本机回环地址上启动检查网络地址的代理";
+inline constexpr const char* kCliPrivateAddressRefused =
+    "网址的主机 {host} 指向本机或私有网络，已按 --private-addresses refuse 拒绝";
+
 // The compare command: --help, usage errors (exit status 2) and the run.
 inline constexpr const char* kCompareParameters = "比较前 比较后";
 inline constexpr const char* kCompareSummary =

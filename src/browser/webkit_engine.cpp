@@ -132,6 +132,16 @@ void StartNetworkProcess() {
   webkit_web_context_prefetch_dns(webkit_web_context_get_default(), "localhost");
 }
 
+void SendRequestsThrough(const std::string& proxy_address) {
+  // No hosts left out: without a list, none are.
+  WebKitNetworkProxySettings* settings =
+      webkit_network_proxy_settings_new(proxy_address.c_str(), nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(
+      webkit_web_context_get_website_data_manager(webkit_web_context_get_default()),
+      WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
 WebKitEngine::WebKitEngine() {
   view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
   g_object_ref_sink(view_);

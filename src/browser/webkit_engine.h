@@ -32,6 +32,10 @@ void EnableWebProcessSandbox();
 // display, so it can start while they do.
 void StartNetworkProcess();
 
+// From now on, every request of the pages (any host, the loopback one
+// included) goes through the proxy at `proxy_address` ("http://host:port").
+void SendRequestsThrough(const std::string& proxy_address);
+
 // The engine on WebKitGTK. Owns its web view; widget() is what the window
 // packs. Replies of the web process are awaited inside the calling handler.
 class WebKitEngine final : public Engine {

@@ -10,7 +10,8 @@ orvantis_sanitize(orvantis_command_gui_asan)
 orvantis_program(orvantis_asan orvantis_command_gui_asan)
 target_sources(orvantis_asan PRIVATE sanitizer/asan_options.cpp)
 orvantis_sanitize(orvantis_asan)
-orvantis_integration_tests(orvantis_integration_tests_asan orvantis_gui_asan orvantis_asan)
+orvantis_integration_tests(orvantis_integration_tests_asan orvantis_gui_asan orvantis_command_asan
+  orvantis_asan)
 target_sources(orvantis_integration_tests_asan PRIVATE sanitizer/asan_options.cpp)
 orvantis_sanitize(orvantis_integration_tests_asan)
 orvantis_add_integration_groups(orvantis_integration_tests_asan PREFIX "asan." TIMEOUT 900

@@ -156,6 +156,10 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
                                         "--timings",
                                         "--compare-with",
                                         "old",
+                                        "--private-addresses",
+                                        "allow",
+                                        "--private-addresses",
+                                        "refuse",
                                         "-i",
                                         "list.txt",
                                         "a.example",
@@ -178,6 +182,7 @@ TEST(CaptureOptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(options.skip_existing);
   EXPECT_TRUE(options.timings);
   EXPECT_EQ(options.compare_with, "old");
+  EXPECT_TRUE(options.refuse_private_addresses) << "the last one counts";
   EXPECT_EQ(options.input, "list.txt");
   EXPECT_EQ(options.addresses, (std::vector<std::string>{"a.example", "b.example"}));
 }
@@ -317,6 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-o", "host}.png", "x"},
                     "文件名模板只能含 {host}、{path}、{hash}、{width}、{n}、{ext}：host}.png"},
         RefusedCase{"EmptyTemplate", {"-o", "", "x"}, "输出文件名模板为空"},
+        RefusedCase{"PrivateAddressesNeitherAllowNorRefuse",
+                    {"--private-addresses", "block", "x"},
+                    "--private-addresses 的值应为 allow 或 refuse：block"},
         RefusedCase{"UnknownExtension",
                     {"-o", "{host}.gif", "x"},
                     "无法从扩展名判断图片格式，请用 --format 指定：{host}.gif"},

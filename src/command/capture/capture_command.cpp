@@ -28,6 +28,7 @@
 #include "command/capture/cli_options.h"
 #include "command/capture/cli_plan.h"
 #include "command/capture/cli_private_session.h"
+#include "command/capture/cli_public_only_proxy.h"
 #include "command/capture/private_display.h"
 #include "command/capture/view_session.h"
 #include "command/cli_closed_pipe.h"
@@ -333,12 +334,17 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   EnableWebProcessSandbox();
   // It needs no display: it starts while the display does.
   StartNetworkProcess();
+  std::optional<PublicOnlyProxy> proxy;
+  if (options.refuse_private_addresses) {
+    proxy.emplace();
+    SendRequestsThrough(proxy->address());
+  }
   PrivateDisplay display(std::max(1024, widest * options.scale),
                          std::max(768, view_rows * options.scale));
   g_setenv("DISPLAY", display.name().c_str(), TRUE);
   ToolkitOnDisplay toolkit;
 
-  ViewSession session(options, g_stop_signal);
+  ViewSession session(options, g_stop_signal, proxy ? &*proxy : nullptr);
   run.SetDisplayStart(g_get_monotonic_time() - start);
   for (size_t i = 0; i < pictures.size(); ++i) {
     if (g_stop_signal) throw CaptureCancelled();

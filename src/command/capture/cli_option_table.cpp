@@ -114,6 +114,8 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"skip-existing", 0, K::kFlag, kCliHelpSkipExisting, nullptr, &O::skip_existing},
       {"timings", 0, K::kFlag, kCliHelpTimings, nullptr, &O::timings},
       {"compare-with", 0, K::kFile, kCliHelpCompareWith, kCompareArgFolder, &O::compare_with},
+      {"private-addresses", 0, K::kText, kCliHelpPrivateAddresses, kCliArgAllowRefuse,
+       ParsedLater{}},
   };
   return table;
 }
@@ -181,6 +183,13 @@ void FinishCaptureOptions(const LaterValues& later, const char* job_index,
   const auto* format = given("format");
   options.format = ChooseFormat(format ? format->back().c_str() : nullptr, options.output);
   CheckUserAgent(options.user_agent);
+
+  if (const auto* reach = given("private-addresses")) {
+    if (reach->back() != "allow" && reach->back() != "refuse") {
+      throw UsageError(texts::kCliBadPrivateAddresses + reach->back());
+    }
+    options.refuse_private_addresses = reach->back() == "refuse";
+  }
 
   if (const auto* shard = given("shard")) {
     options.shard = ParseShard(shard->back());

@@ -57,6 +57,8 @@ struct CaptureOptions {
   bool timings = false;  // each report line tells where the picture's time went
   // The folder of the pictures each new one is compared with, or empty.
   std::string compare_with;
+  // Pages reach only public network addresses (--private-addresses refuse).
+  bool refuse_private_addresses = false;
   bool operator==(const CaptureOptions&) const = default;
 };
 

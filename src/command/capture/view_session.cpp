@@ -55,7 +55,8 @@ bool RunLoopUntil(Done done, int timeout_ms, Stop check_stop) {
 
 }  // namespace
 
-PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
+PageView::PageView(const CaptureOptions& options, int top, const PublicOnlyProxy* proxy)
+    : options_(options), proxy_(proxy) {
   engine_.SetErrorPagesShown(false);
   // Nobody sees this view, and compositing it in software on a virtual X
   // server slows every scroll. Without, what it shows is a picture in
@@ -142,13 +143,22 @@ void PageView::FinishLoad(const std::function<void()>& check_stop) {
     throw failed(
         FormatText(texts::kPageLoadTimedOut, {{"ms", std::to_string(options_.timeout_ms)}}));
   }
-  if (!load_failure_.empty()) throw failed(load_failure_);
+  if (!load_failure_.empty()) {
+    // The proxy's refusal, in its own words rather than as a status.
+    g_autoptr(GUri) uri = g_uri_parse(address_.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    if (proxy_ && !host.empty() && proxy_->Refused(host)) {
+      throw failed(FormatText(texts::kCliPrivateAddressRefused, {{"host", host}}));
+    }
+    throw failed(load_failure_);
+  }
 }
 
 ViewSession::ViewSession(const CaptureOptions& options,
-                         const volatile std::sig_atomic_t& stop_signal)
-    : options_(options), stop_signal_(stop_signal) {
-  views_[0] = std::make_unique<PageView>(options_, 0);
+                         const volatile std::sig_atomic_t& stop_signal,
+                         const PublicOnlyProxy* proxy)
+    : options_(options), stop_signal_(stop_signal), proxy_(proxy) {
+  views_[0] = std::make_unique<PageView>(options_, 0, proxy_);
 }
 
 void ViewSession::CheckStop() const {
@@ -158,11 +168,12 @@ void ViewSession::CheckStop() const {
 void ViewSession::Replace(int index) {
   views_[index]->engine().TerminateWebProcess();
   views_[index].reset();
-  views_[index] = std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_));
+  views_[index] =
+      std::make_unique<PageView>(options_, index == 0 ? 0 : SecondViewTop(options_), proxy_);
 }
 
 void ViewSession::Preload(const PlannedPicture& next) {
-  if (!views_[1]) views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_));
+  if (!views_[1]) views_[1] = std::make_unique<PageView>(options_, SecondViewTop(options_), proxy_);
   PageView& view = *views_[1 - current_];
   try {
     view.SizeFor(next.width, [this] { CheckStop(); });

@@ -14,6 +14,7 @@
 #include "command/capture/capture_report.h"
 #include "command/capture/cli_options.h"
 #include "command/capture/cli_plan.h"
+#include "command/capture/cli_public_only_proxy.h"
 
 namespace orvantis {
 
@@ -23,8 +24,9 @@ class PageView {
  public:
   // Needs the toolkit started. The window's top edge is `top` pixels down
   // the display, so views one above the other never cover each other (a
-  // covered view would count as hidden to its page).
-  PageView(const CaptureOptions& options, int top);
+  // covered view would count as hidden to its page). `proxy`, when given,
+  // is the one the pages' requests go through.
+  PageView(const CaptureOptions& options, int top, const PublicOnlyProxy* proxy);
   ~PageView();
   PageView(const PageView&) = delete;
   PageView& operator=(const PageView&) = delete;
@@ -57,6 +59,7 @@ class PageView {
 
  private:
   const CaptureOptions& options_;
+  const PublicOnlyProxy* proxy_;
   WebKitEngine engine_;
   Gtk::Window window_;
   std::string address_;
@@ -78,7 +81,9 @@ class ViewSession {
  public:
   // Needs the toolkit started. `stop_signal` turns non-zero when the run is
   // to stop; waits and captures end early then (CaptureCancelled).
-  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal);
+  // `proxy`, when given, is the one the pages' requests go through.
+  ViewSession(const CaptureOptions& options, const volatile std::sig_atomic_t& stop_signal,
+              const PublicOnlyProxy* proxy = nullptr);
 
   // How far down the display the second view's window sits; the display
   // must reach this plus the view's height (in device pixels, times the
@@ -110,6 +115,7 @@ class ViewSession {
 
   const CaptureOptions& options_;
   const volatile std::sig_atomic_t& stop_signal_;
+  const PublicOnlyProxy* proxy_;
   // The view of the picture being made, and the one that loads the next
   // (made when first needed).
   std::unique_ptr<PageView> views_[2];
