@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/request_rules.h"
 #include "command/cli_usage_error.h"
 #include "picture/image_file.h"
 
@@ -57,6 +58,10 @@ struct CaptureOptions {
   bool timings = false;  // each report line tells where the picture's time went
   // The folder of the pictures each new one is compared with, or empty.
   std::string compare_with;
+  // Added to the requests of each picture's own scheme, host and port, and
+  // the patterns of requests never made (web_extension/).
+  std::vector<RequestHeader> headers;
+  std::vector<std::string> block;
   bool operator==(const CaptureOptions&) const = default;
 };
 
