@@ -69,6 +69,8 @@ RequestHeader ParseHeaderLine(const HeaderLine& line) {
   const auto refuse = [&line](const char* message) {
     return UsageError(FormatText(message, {{"source", line.source}}));
   };
+  // A NUL is a control character too, though not valid UTF-8 to GLib.
+  if (line.text.find('\0') != std::string::npos) throw refuse(texts::kCliHeaderControl);
   if (!g_utf8_validate(line.text.data(), gssize(line.text.size()), nullptr)) {
     throw refuse(texts::kCliHeaderNotUtf8);
   }
