@@ -121,6 +121,26 @@ TEST_F(RequestRules, WithoutTheHeaderThePageIsRefused) {
   }
 }
 
+// A redirect carries a request's headers along; to another host they are
+// taken off again.
+TEST_F(RequestRules, ARedirectToAnotherHostLosesTheHeader) {
+  TestServer::Reply away;
+  away.status = 302;
+  away.headers = {
+      {"Location", "http://localhost:" + std::to_string(server_.port()) + "/landed.html"}};
+  server_.Add("/away.html", away);
+  server_.AddPage("/landed.html", "<!doctype html><body><img src='/landed.png'></body>");
+  server_.Add("/landed.png", {"", "image/png"});
+  const CommandResult result = Capture({"-w", "600", "--height", "300", "-o", "page.png",
+                                        "--header", kHeader, server_.Url("/away.html")});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(server_.HeaderOf("/away.html", kHeaderName), kSecret);
+  EXPECT_EQ(server_.Requests("/landed.html"), 1);
+  EXPECT_EQ(server_.HeaderOf("/landed.html", kHeaderName), std::nullopt);
+  EXPECT_EQ(server_.Requests("/landed.png"), 1);
+  EXPECT_EQ(server_.HeaderOf("/landed.png", kHeaderName), std::nullopt);
+}
+
 TEST_F(RequestRules, BlockedRequestsNeverReachTheServerAndAreCounted) {
   const std::string other = "http://localhost:" + std::to_string(server_.port());
   server_.AddPage("/page.html",
