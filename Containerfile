@@ -1,5 +1,7 @@
 # The capture command in a container: Debian 12 with the orvantis package
-# installed (apt-get brings its run-time libraries, Xvfb and the fonts).
+# installed (apt-get brings its run-time libraries, Xvfb and the fonts). The
+# package holds the web process extension of --header and --block too
+# (/usr/lib/.../orvantis/web-extensions, read-only, readable by any user).
 # scripts/build-image.sh builds it after scripts/build-deb.sh:
 #   podman build --build-arg PACKAGE=build-deb/orvantis_0.1.0_amd64.deb -t orvantis:0.1.0 .
 # By default it runs `orvantis capture`; the arguments of `podman run IMAGE`

@@ -7,8 +7,10 @@
 # Layers, and the layers below each: base < picture; browser < capture on
 # one side and compare on the other (the comparison knows nothing of the
 # engine or the capture); then ui and command side by side (neither uses
-# the other), and app over everything.
-set(layers base picture browser capture compare ui command app)
+# the other), and app over everything. Apart from them, web_extension (the
+# module WebKit loads into the capture command's web processes) uses base
+# alone, and nothing includes it.
+set(layers base picture browser capture compare ui command app web_extension)
 set(below_base "")
 set(below_picture base)
 set(below_browser base)
@@ -17,6 +19,7 @@ set(below_compare base picture)
 set(below_ui base picture browser capture)
 set(below_command base picture browser capture compare)
 set(below_app base picture browser capture compare ui command)
+set(below_web_extension base)
 
 if(SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)

@@ -59,6 +59,10 @@ expect 'orvantis capture -w 800 page.' 'page.html'
 # A value that is a number or a script is not a file name.
 expect 'orvantis capture --height ' ''
 expect 'orvantis capture --wait-for ' ''
+expect 'orvantis capture --block ' ''
+expect 'orvantis capture --header X' ''
+# Headers from a file: its name after the '@'.
+expect 'orvantis capture --header @pages' '@pages.txt'
 # The window takes no command but capture and compare.
 expect 'orvantis page.' ''
 

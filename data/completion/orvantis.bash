@@ -45,7 +45,7 @@ _orvantis() {
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
     --user-agent --shard --shard-count --skip-existing --timings --compare-with
-    --private-addresses'
+    --private-addresses --header --block'
   case $prev in
     -i | --input)
       _orvantis_files
@@ -86,6 +86,18 @@ _orvantis() {
     --height | --wait | --wait-for | --timeout | --capture-timeout | --javascript | --hide | \
       --max-height | --quality | --user-agent | --shard | --shard-count)
       # A number, a script or a text: nothing to offer.
+      return
+      ;;
+    --header)
+      # A header, or @FILE of headers: the files after the '@'.
+      if [[ $cur == @* ]]; then
+        mapfile -t COMPREPLY < <(compgen -f -- "${cur#@}")
+        COMPREPLY=("${COMPREPLY[@]/#/@}")
+      fi
+      return
+      ;;
+    --block)
+      # A pattern of addresses: nothing to offer.
       return
       ;;
   esac

@@ -13,4 +13,11 @@ inline constexpr const char* kApplicationId = "org.orvantis.Orvantis";
 // when neither exists.
 std::string ProgramDataPath(const char* relative);
 
+// The folder holding the capture command's web process extension, and
+// nothing else: under the library folder's relative path (lib/<arch>/
+// orvantis/web-extensions) beside the binary in a build tree, or beside ../
+// in an installed tree (so /usr/bin/orvantis finds /usr/lib/<arch>/...).
+// Empty when neither holds the extension's file.
+std::string WebExtensionsFolder();
+
 }  // namespace orvantis

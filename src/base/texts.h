@@ -299,6 +299,38 @@ inline constexpr const char* kCliProxyFailed = "无法在本机回环地址上�
 inline constexpr const char* kCliPrivateAddressRefused =
     "网址的主机 {host} 指向本机或私有网络，已按 --private-addresses refuse 拒绝";
 
+// The capture command: request headers and blocked requests (--header,
+// --block), carried out by the web process extension. A header's value is
+// a secret: no text here shows it, only where it came from ({source}).
+inline constexpr const char* kCliHelpHeader =
+    "给与所截取网址协议、主机、端口都相同的请求（网页本身和它的资源）加上这个请求头，"
+    "写作“名称: 值”（可重复）；@文件 从文件读取，每行一个；env:变量名 从环境变量读取一个，"
+    "这样值不会出现在进程列表中。值不会出现在报告和消息中";
+inline constexpr const char* kCliHelpBlock =
+    "不发出整个网址匹配这个模式的请求（* 代表任意多个字符，? 代表一个字符；可重复），"
+    "所截取的网址本身除外；报告行的 blocked_requests 给出被拦下的请求数";
+inline constexpr const char* kCliArgHeader = "名称: 值|@文件|env:变量名";
+inline constexpr const char* kCliArgPattern = "模式";
+// Where a header came from, for the messages below.
+inline constexpr const char* kCliHeaderFromArgument = "第 {n} 个 --header";
+inline constexpr const char* kCliHeaderFromFile = "文件 \"{file}\" 第 {n} 行";
+inline constexpr const char* kCliHeaderFromVariable = "环境变量 {variable}";
+inline constexpr const char* kCliHeaderNoColon = "请求头应写作“名称: 值”，{source} 中没有冒号";
+inline constexpr const char* kCliHeaderBadName =
+    "请求头名称为空或含有不允许的字符（只能用字母、数字和 !#$%&'*+-.^_`|~），见 {source}";
+inline constexpr const char* kCliHeaderControl =
+    "请求头不能含有换行、制表符或其他控制字符，见 {source}";
+inline constexpr const char* kCliHeaderNotUtf8 = "请求头含有不是 UTF-8 的字节，见 {source}";
+inline constexpr const char* kCliHeaderFileUnreadable = "无法读取请求头文件 \"{file}\"：";
+inline constexpr const char* kCliHeaderFileEmpty = "请求头文件 \"{file}\" 中没有请求头";
+inline constexpr const char* kCliHeaderVariableUnset = "环境变量 {variable} 没有设置";
+inline constexpr const char* kCliEmptyBlockPattern = "--block 的模式不能为空";
+inline constexpr const char* kCliWebExtensionMissing =
+    "找不到网页进程扩展，--header 和 --block 无法生效（安装不完整？）";
+// The engine's reason follows.
+inline constexpr const char* kWebExtensionNoAnswer =
+    "网页进程扩展没有应答，--header 和 --block 未能生效：";
+
 // The compare command: --help, usage errors (exit status 2) and the run.
 inline constexpr const char* kCompareParameters = "比较前 比较后";
 inline constexpr const char* kCompareSummary =

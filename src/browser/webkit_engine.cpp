@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/glib_string.h"
 #include "base/load_error_page.h"
 #include "base/text_format.h"
 #include "base/texts.h"
@@ -120,7 +122,22 @@ bool IsValueWithoutCopy(const GError* error) {
   return g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT);
 }
 
+// The token of UseRequestRules, or empty when it was not called.
+std::string& CapturedDocumentToken() {
+  static std::string token;
+  return token;
+}
+
 }  // namespace
+
+void UseRequestRules(const std::string& extensions_folder, RequestRules rules) {
+  rules.token = TakeGlibString(g_uuid_string_random());
+  CapturedDocumentToken() = rules.token;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_web_extensions_directory(context, extensions_folder.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 RequestRulesToVariant(rules));
+}
 
 void EnableWebProcessSandbox() {
   webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
@@ -260,7 +277,17 @@ void WebKitEngine::AddCaptureModuleToEachPage() {
 }
 
 void WebKitEngine::Navigate(const std::string& address) {
-  webkit_web_view_load_uri(view_, address.c_str());
+  if (CapturedDocumentToken().empty()) {
+    webkit_web_view_load_uri(view_, address.c_str());
+  } else {
+    // The extension knows the captured address by the token.
+    g_autoptr(WebKitURIRequest) request = webkit_uri_request_new(address.c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+      soup_message_headers_replace(headers, kCapturedDocumentHeader,
+                                   CapturedDocumentToken().c_str());
+    }
+    webkit_web_view_load_request(view_, request);
+  }
   // The user asked for this address, so it may turn out to be a download;
   // the view reports it as the engine wrote it.
   PermitDownloadOf(address);
@@ -510,6 +537,22 @@ bool WebKitEngine::PageChanged() {
 }
 
 void WebKitEngine::RestoreAfterCapture() { RunCapture("restoreAfterCapture", "[]"); }
+
+int WebKitEngine::BlockedRequests() {
+  PendingReply reply;
+  webkit_web_view_send_message_to_page(
+      view_, webkit_user_message_new(kBlockedCountMessage, nullptr), reply.cancellable(),
+      &PendingReply::OnReady, reply.callback_data());
+  GAsyncResult* result = AwaitReply(reply, reply_timeout_ms_);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(WebKitUserMessage) answer =
+      webkit_web_view_send_message_to_page_finish(view_, result, &error);
+  GVariant* count = answer ? webkit_user_message_get_parameters(answer) : nullptr;
+  if (!count || !g_variant_is_of_type(count, G_VARIANT_TYPE_UINT32)) {
+    ThrowFailure(texts::kWebExtensionNoAnswer, error);
+  }
+  return int(std::min<guint32>(g_variant_get_uint32(count), INT32_MAX));
+}
 
 void WebKitEngine::TerminateWebProcess() { webkit_web_view_terminate_web_process(view_); }
 

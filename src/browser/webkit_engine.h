@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/request_rules.h"
 #include "browser/engine.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -26,6 +27,13 @@ class PendingReply;
 // Turns the web process sandbox on for every view created afterwards. Must
 // run before the first WebKitEngine exists.
 void EnableWebProcessSandbox();
+
+// Has every web process started afterwards load the web process extension
+// in `extensions_folder` (base/program_files.h: WebExtensionsFolder) with
+// `rules` (its token is made here), and marks each address Navigate loads
+// from then on as the captured one. Must run before the first WebKitEngine
+// exists; the capture command calls it, the window never does.
+void UseRequestRules(const std::string& extensions_folder, RequestRules rules);
 
 // Starts the engine's network process, which every load goes through, now
 // rather than with the first load; it needs neither the toolkit nor a
@@ -66,6 +74,11 @@ class WebKitEngine final : public Engine {
   ScrollPosition CheckThenScrollTo(int left, int top, bool& page_changed) override;
   DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override;
   void RestoreAfterCapture() override;
+
+  // How many of the page's requests the request rules cancelled since its
+  // captured address's request (UseRequestRules). Throws Error when the
+  // page's web process extension does not answer.
+  int BlockedRequests();
 
   // Sets how the browser names itself to pages; empty restores the default.
   void SetUserAgent(const std::string& user_agent);

@@ -158,19 +158,37 @@ std::vector<int> ChildrenNamed(int parent, const std::string& name) {
   return children;
 }
 
-std::vector<int> DescendantsNamed(int ancestor, const std::string& name) {
+namespace {
+
+std::vector<ProcessEntry> DescendantEntries(int ancestor) {
   const std::vector<ProcessEntry> processes = Processes();
   std::set<int> below{ancestor};
-  std::vector<int> found;
+  std::vector<ProcessEntry> found;
   // Parents come before their children only by chance: widen until nothing new.
   for (bool grew = true; grew;) {
     grew = false;
     for (const ProcessEntry& p : processes) {
       if (!below.contains(p.parent) || !below.insert(p.pid).second) continue;
       grew = true;
-      if (p.name == name) found.push_back(p.pid);
+      found.push_back(p);
     }
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<int> DescendantsNamed(int ancestor, const std::string& name) {
+  std::vector<int> found;
+  for (const ProcessEntry& p : DescendantEntries(ancestor)) {
+    if (p.name == name) found.push_back(p.pid);
+  }
+  return found;
+}
+
+std::vector<int> Descendants(int ancestor) {
+  std::vector<int> found;
+  for (const ProcessEntry& p : DescendantEntries(ancestor)) found.push_back(p.pid);
   return found;
 }
 

@@ -34,6 +34,8 @@ std::string Member(const std::vector<std::pair<std::string, std::string>>& repor
 std::vector<int> ChildrenNamed(int parent, const std::string& name);
 // The processes below `ancestor` at any depth, by name.
 std::vector<int> DescendantsNamed(int ancestor, const std::string& name);
+// All of them.
+std::vector<int> Descendants(int ancestor);
 
 // Whether process `pid` has ended (gone, or a zombie).
 bool ProcessGone(int pid);

@@ -13,6 +13,8 @@ struct TestServer::State {
   std::map<std::string, Reply> replies;
   std::map<std::string, int> requests;
   std::map<std::string, std::string> user_agents;
+  // The headers of the last request for each path, names in lower case.
+  std::map<std::string, std::map<std::string, std::string>> headers;
   std::vector<gint64> request_times;
   // Held until the last of the server and its thread lets go, so that
   // ending the server never reaches a context its thread has freed.
@@ -56,9 +58,28 @@ void Answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     const char* agent = soup_message_headers_get_one(
         soup_server_message_get_request_headers(message), "User-Agent");
     state->user_agents[path] = agent ? agent : "";
+    std::map<std::string, std::string>& received = state->headers[path];
+    received.clear();
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      g_autofree gchar* lower = g_ascii_strdown(name, -1);
+      received[lower] = value;
+    }
     auto found = state->replies.find(path);
     if (found != state->replies.end()) {
       reply = found->second;
+      const auto& [required, wanted] = reply.required_header;
+      if (!required.empty()) {
+        const char* given = soup_message_headers_get_one(
+            soup_server_message_get_request_headers(message), required.c_str());
+        if (!given || wanted != given) {
+          reply.status = SOUP_STATUS_FORBIDDEN;
+          reply.body = "<!doctype html><title>forbidden</title><p>No.";
+        }
+      }
     } else {
       reply.status = SOUP_STATUS_NOT_FOUND;
       reply.body = "<!doctype html><title>missing</title><p>No such page.";
@@ -180,6 +201,17 @@ std::string TestServer::UserAgentOf(const std::string& path) const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   auto agent = state_->user_agents.find(path);
   return agent == state_->user_agents.end() ? "" : agent->second;
+}
+
+std::optional<std::string> TestServer::HeaderOf(const std::string& path,
+                                                const std::string& name) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const auto request = state_->headers.find(path);
+  if (request == state_->headers.end()) return std::nullopt;
+  g_autofree gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  const auto header = request->second.find(lower);
+  if (header == request->second.end()) return std::nullopt;
+  return header->second;
 }
 
 std::vector<gint64> TestServer::RequestTimes() const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +27,9 @@ class TestServer {
     // Held back this long, as a slow site would, without holding up the
     // other answers.
     int delay_ms = 0;
+    // When set ("Name", "value"), only a request carrying this header with
+    // this value gets the reply; any other is answered 403 Forbidden.
+    std::pair<std::string, std::string> required_header = {};
   };
 
   // `port` 0 takes any free port.
@@ -49,6 +53,9 @@ class TestServer {
   int Requests(const std::string& path) const;
   // The User-Agent of the last request for `path`, or empty.
   std::string UserAgentOf(const std::string& path) const;
+  // The value of header `name` (in any case) in the last request for
+  // `path`, or nullopt when it had none or none came.
+  std::optional<std::string> HeaderOf(const std::string& path, const std::string& name) const;
   // When each request came, in g_get_monotonic_time's microseconds, in order.
   std::vector<gint64> RequestTimes() const;
 

@@ -57,6 +57,9 @@ TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
       {"skip-existing", {}},
       {"timings", {}},
       {"compare-with", {"earlier"}},
+      {"private-addresses", {"refuse"}},
+      {"header", {"X-Token: abc", "Accept-Language: zh"}},
+      {"block", {"*/ads/*", "*://*.tracker.test/*"}},
   };
   const char* job_index = "1";
   const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);
@@ -360,7 +363,12 @@ INSTANTIATE_TEST_SUITE_P(
             "UserAgentWithCarriageReturn", {"--user-agent", "bot\r", "x"}, texts::kCliBadUserAgent},
         RefusedCase{"UserAgentWithTab", {"--user-agent", "bot\t1", "x"}, texts::kCliBadUserAgent},
         RefusedCase{
-            "UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"}, texts::kCliBadUserAgent}),
+            "UserAgentWithDelete", {"--user-agent", "bot\x7F", "x"}, texts::kCliBadUserAgent},
+        // The header's place among the --header values, never its value.
+        RefusedCase{"SecondHeaderWithoutColon",
+                    {"--header", "X-A: 1", "--header", "X-Token s3cret", "x"},
+                    "请求头应写作“名称: 值”，第 2 个 --header 中没有冒号"},
+        RefusedCase{"EmptyBlockPattern", {"--block", "", "x"}, "--block 的模式不能为空"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

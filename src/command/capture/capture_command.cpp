@@ -21,6 +21,7 @@
 #include "base/atomic_file.h"
 #include "base/file_checks.h"
 #include "base/glib_string.h"
+#include "base/program_files.h"
 #include "base/text_format.h"
 #include "base/texts.h"
 #include "capture/page_capture.h"
@@ -332,6 +333,13 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   // waits), and the first web process starts only after that.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   EnableWebProcessSandbox();
+  // --header and --block are carried out by the web process extension,
+  // which the command's views alone load (the window's never do).
+  if (!options.headers.empty() || !options.block.empty()) {
+    const std::string extensions = WebExtensionsFolder();
+    if (extensions.empty()) throw Error(texts::kCliWebExtensionMissing);
+    UseRequestRules(extensions, RequestRules{options.headers, options.block, {}});
+  }
   // It needs no display: it starts while the display does.
   StartNetworkProcess();
   std::optional<PublicOnlyProxy> proxy;

@@ -27,6 +27,7 @@ std::string ReportLine(const PictureReport& report) {
   number("picture_height", report.picture_height);
   number("milliseconds", report.milliseconds);
   AddTextOrNullMember(builder, "error", report.error);
+  if (report.blocked_requests) number("blocked_requests", report.blocked_requests);
   if (report.compare) {
     json_builder_set_member_name(builder, "compare");
     json_builder_begin_object(builder);

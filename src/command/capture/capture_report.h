@@ -50,6 +50,8 @@ struct PictureReport {
   // With --compare-with: the picture it was compared with, and the outcome.
   std::string compared_with;
   std::optional<ComparisonOutcome> compare;
+  // With --block: the page's requests that were not made.
+  std::optional<int> blocked_requests;
 };
 
 inline constexpr const char* kStatusOk = "ok";
@@ -60,7 +62,9 @@ inline constexpr const char* kStatusCancelled = "cancelled";
 
 // One line of JSON (no line end): an object with the members address, url,
 // width, file, status, picture_width, picture_height (null when unknown),
-// milliseconds and error (null unless failed), then timings when given: an
+// milliseconds and error (null unless failed), with --block once the
+// picture is made blocked_requests (the page's requests not made), then
+// timings when given: an
 // object of display_start_ms, view_size_ms, web_process_start_ms, load_ms,
 // settle_ms, tiles_ms and write_ms, each rounded down; and when it was
 // compared, "compare": an object with "with" (the earlier picture) and the

@@ -9,6 +9,7 @@
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/capture/cli_names.h"
+#include "command/capture/cli_request_headers.h"
 #include "picture/image_formats.h"
 
 namespace orvantis {
@@ -116,6 +117,10 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"compare-with", 0, K::kFile, kCliHelpCompareWith, kCompareArgFolder, &O::compare_with},
       {"private-addresses", 0, K::kText, kCliHelpPrivateAddresses, kCliArgAllowRefuse,
        ParsedLater{}},
+      // Carried out in the web processes (web_extension/): headers for the
+      // captured address's own requests, requests never made.
+      {"header", 0, K::kTexts, kCliHelpHeader, kCliArgHeader, ParsedLater{}},
+      {"block", 0, K::kTexts, kCliHelpBlock, kCliArgPattern, &O::block},
   };
   return table;
 }
@@ -201,6 +206,11 @@ void FinishCaptureOptions(const LaterValues& later, const char* job_index,
       throw UsageError(texts::kCliBadJobIndex + std::string(job_index));
     }
     options.shard = {*index + 1, count};
+  }
+
+  if (const auto* headers = given("header")) options.headers = ReadRequestHeaders(*headers);
+  for (const std::string& pattern : options.block) {
+    if (pattern.empty()) throw UsageError(texts::kCliEmptyBlockPattern);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/request_rules.h"
 #include "command/cli_usage_error.h"
 #include "picture/image_file.h"
 
@@ -59,6 +60,10 @@ struct CaptureOptions {
   std::string compare_with;
   // Pages reach only public network addresses (--private-addresses refuse).
   bool refuse_private_addresses = false;
+  // Added to the requests of each picture's own scheme, host and port, and
+  // the patterns of requests never made (web_extension/).
+  std::vector<RequestHeader> headers;
+  std::vector<std::string> block;
   bool operator==(const CaptureOptions&) const = default;
 };
 

@@ -291,6 +291,12 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     timings.settle_us += written.timings.prepare_us;
     timings.tiles_us += written.timings.tiles_us;
     timings.write_us += written.timings.finish_us;
+    // Asked even without --block: an answer shows the extension carried
+    // out the page's rules.
+    if (!options_.headers.empty() || !options_.block.empty()) {
+      const int blocked = engine.BlockedRequests();
+      if (!options_.block.empty()) report.blocked_requests = blocked;
+    }
     report.status = kStatusOk;
     report.picture_width = written.width;
     report.picture_height = written.height;
