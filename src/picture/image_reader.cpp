@@ -375,8 +375,8 @@ std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) 
     if (errors->mask_records > 1) FailOpen(path, BadMaskRecord());
     if (errors->mask_records == 1) {
       try {
-        masks = ParseMaskRecord(errors->mask_record, int(info->output_width),
-                                int(info->output_height));
+        masks =
+            ParseMaskRecord(errors->mask_record, int(info->output_width), int(info->output_height));
       } catch (const Error& error) {
         FailOpen(path, error.what());
       }

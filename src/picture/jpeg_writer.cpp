@@ -80,8 +80,7 @@ class JpegSink final : public ImageSink {
       // Defaults give a baseline file; that stays so every viewer can open it.
       jpeg_start_compress(&cinfo_, TRUE);
       if (has_masks_) {
-        jpeg_write_marker(&cinfo_, JPEG_COM,
-                          reinterpret_cast<const JOCTET*>(mask_comment_.data()),
+        jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(mask_comment_.data()),
                           unsigned(mask_comment_.size()));
       }
     });

@@ -38,10 +38,8 @@ std::string MaskRecordJson(const std::vector<PictureMask>& masks) {
   json_builder_begin_array(builder);
   for (const PictureMask& mask : masks) {
     json_builder_begin_object(builder);
-    for (const auto& [name, value] : {std::pair{"x", mask.x},
-                                      {"y", mask.y},
-                                      {"width", mask.width},
-                                      {"height", mask.height}}) {
+    for (const auto& [name, value] :
+         {std::pair{"x", mask.x}, {"y", mask.y}, {"width", mask.width}, {"height", mask.height}}) {
       json_builder_set_member_name(builder, name);
       json_builder_add_int_value(builder, value);
     }

@@ -1,4 +1,27 @@
+// Hatches the masks (x, y, width, height in a picture's pixels) over `box`,
+// positioned in percent of the picture (`width` x `height`) or, without it,
+// in pixels from `at`'s corner.
+function hatch(box,masks,width,height,at){
+  masks.forEach(function(m){
+    var d=document.createElement('div');
+    d.className='mask';
+    if(width){
+      d.style.left=100*m.x/width+'%';d.style.top=100*m.y/height+'%';
+      d.style.width=100*m.width/width+'%';d.style.height=100*m.height/height+'%';
+    }else{
+      d.style.left=at.offsetLeft+m.x+'px';d.style.top=at.offsetTop+m.y+'px';
+      d.style.width=m.width+'px';d.style.height=m.height+'px';
+    }
+    box.appendChild(d);
+  });
+}
+document.querySelectorAll('.masked').forEach(function(box){
+  var s=box.dataset.size.split(',');
+  hatch(box,JSON.parse(box.dataset.masks),+s[0],+s[1]);
+});
 function showRegion(r){
+  document.querySelectorAll('#panel .mask').forEach(function(d){d.remove();});
+  var later=[];
   document.getElementById('panel-title').textContent=r.textContent;
   ['before','after'].forEach(function(side){
     var img=document.getElementById('crop-'+side),none=document.getElementById('none-'+side),
@@ -6,12 +29,16 @@ function showRegion(r){
     if(src){
       var s=r.dataset[side+'Size'].split(',');
       img.width=+s[0];img.height=+s[1];img.src=src;img.hidden=false;none.hidden=true;
+      var masks=r.dataset[side+'Masks'];
+      if(masks)later.push([img,JSON.parse(masks)]);
     }else{
       img.removeAttribute('src');img.hidden=true;none.hidden=false;
     }
   });
   var p=document.getElementById('panel');
   p.hidden=false;p.scrollTop=0;
+  // Placed once the panel is laid out, where the crops now are.
+  later.forEach(function(l){hatch(l[0].parentNode,l[1],0,0,l[0]);});
 }
 document.addEventListener('click',function(e){
   var r=e.target.closest('.region');
