@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/bitmap24.h"
 #include "base/error.h"
@@ -30,6 +31,15 @@ struct CaptureControl {
   std::function<void()> check_stop;
   // Discarded only when the caller loads another page straight after.
   PageAfterCapture page_after = PageAfterCapture::kRestored;
+  // CSS selectors of the elements whose boxes the picture records as its
+  // masks (CaptureResult::masks, ImageSink::SetMasks); none records none.
+  std::vector<std::string> mask_selectors = {};
+  // When given, the picture is only the border box of the first element
+  // matching this selector, `element_padding` CSS pixels larger each way and
+  // clipped to the page: all of it, laid out whole when it sits in a box
+  // that scrolls. Fails naming the selector when no element matches.
+  std::string element_selector = {};
+  int element_padding = 0;
 };
 
 // Where a capture's time went, in microseconds of the monotonic clock. The
@@ -66,6 +76,10 @@ struct CaptureResult {
   // settled and drawn again.
   bool redrawn = false;
   CaptureTimings timings;
+  // With CaptureControl::mask_selectors: the masks recorded, in the
+  // picture's pixels, clipped to it.
+  bool masks_recorded = false;
+  std::vector<PictureMask> masks;
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view
@@ -88,6 +102,9 @@ struct CaptureResult {
 // the engine is only called from the calling thread. Memory holds a few
 // bands, never the whole picture. The sink is finished after the last tile
 // only when everything succeeded.
+//
+// The boxes of the elements to mask and the part to keep are measured once
+// the picture's size is known, on the page as prepared and drawn.
 //
 // Throws Error when a measurement is unusable, the view is too small to step,
 // what drawing holds at once does not fit in the memory the process can

@@ -114,6 +114,11 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"skip-existing", 0, K::kFlag, kCliHelpSkipExisting, nullptr, &O::skip_existing},
       {"timings", 0, K::kFlag, kCliHelpTimings, nullptr, &O::timings},
       {"compare-with", 0, K::kFile, kCliHelpCompareWith, kCompareArgFolder, &O::compare_with},
+      // Masks and the picture of one element.
+      {"mask", 0, K::kTexts, kCliHelpMask, kCliArgSelector, &O::masks},
+      {"selector", 0, K::kText, kCliHelpSelector, kCliArgSelector, &O::selector},
+      {"padding", 0, K::kNumber, kCliHelpPadding, kCliArgPixels, &O::padding, 0,
+       kMaximumCaptureWidth},
   };
   return table;
 }

@@ -57,6 +57,12 @@ struct CaptureOptions {
   bool timings = false;  // each report line tells where the picture's time went
   // The folder of the pictures each new one is compared with, or empty.
   std::string compare_with;
+  // Selectors of the elements recorded as the pictures' masks (--mask).
+  std::vector<std::string> masks;
+  // The element each picture is of, or empty for the whole page
+  // (--selector), and the CSS pixels kept around it (--padding).
+  std::string selector;
+  int padding = 0;
   bool operator==(const CaptureOptions&) const = default;
 };
 
