@@ -79,7 +79,7 @@ struct CaptureResult {
   // With CaptureControl::mask_selectors: the masks recorded, in the
   // picture's pixels, clipped to it.
   bool masks_recorded = false;
-  std::vector<PictureMask> masks;
+  std::vector<PictureMask> masks = {};
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view

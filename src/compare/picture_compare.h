@@ -88,7 +88,7 @@ struct CompareSettings {
   // Rectangles whose pixels are not compared, given by hand: each applies
   // to both pictures, in each picture's own pixels. The masks a picture
   // records (image_reader.h) apply to it as well.
-  std::vector<PictureMask> masks;
+  std::vector<PictureMask> masks = {};
 };
 
 struct PictureComparison {
@@ -116,8 +116,8 @@ struct PictureComparison {
   uint64_t antialiasing_pixels = 0;
   // Each picture's masks as applied: its recorded ones, then those given by
   // hand, clipped to it.
-  std::vector<PictureMask> before_masks;
-  std::vector<PictureMask> after_masks;
+  std::vector<PictureMask> before_masks = {};
+  std::vector<PictureMask> after_masks = {};
 
   bool width_changed() const { return before_width != after_width; }
   bool same() const { return regions.empty() && !width_changed(); }

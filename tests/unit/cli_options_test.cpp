@@ -57,6 +57,9 @@ TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
       {"skip-existing", {}},
       {"timings", {}},
       {"compare-with", {"earlier"}},
+      {"mask", {"#clock", ".ad"}},
+      {"selector", {"main > article"}},
+      {"padding", {"8"}},
   };
   const char* job_index = "1";
   const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);

@@ -22,7 +22,7 @@ struct CompareOptions {
   std::string report;  // the HTML report's file, or empty
   bool side_by_side = false;
   // --mask-rect, in the order given.
-  std::vector<PictureMask> masks;
+  std::vector<PictureMask> masks = {};
 };
 
 // Reads the arguments after the command word (argv[0] is the program's
