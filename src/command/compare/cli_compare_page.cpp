@@ -121,8 +121,7 @@ bool TakeMadeSide(const std::string& thumbnail, const std::string& crops, const 
 // A picture's masks, for the page's script to hatch over its thumbnail.
 struct SideMasks {
   const std::vector<PictureMask>* masks = nullptr;
-  int width = 0;  // the picture's size
-  int height = 0;
+  int width = 0;  // the picture's
 };
 
 Fragment Thumbnail(const char* label, const std::string& picture, const Side& side,
@@ -135,10 +134,9 @@ Fragment Thumbnail(const char* label, const std::string& picture, const Side& si
                                  {"width", std::to_string(side.sizes.thumbnail_width)},
                                  {"height", std::to_string(side.sizes.thumbnail_height)}});
   if (!side.thumbnail.empty() && masks.masks != nullptr && !masks.masks->empty()) {
-    shown = kMaskedHtml.Fill(
-        {{"masks", MaskRecordJson(*masks.masks)},
-         {"size", std::to_string(masks.width) + "," + std::to_string(masks.height)},
-         {"content", std::move(shown)}});
+    shown = kMaskedHtml.Fill({{"masks", MaskRecordJson(*masks.masks)},
+                              {"width", std::to_string(masks.width)},
+                              {"content", std::move(shown)}});
   }
   if (!picture.empty()) {
     shown = kLinkHtml.Fill({{"href", Link(picture, base)}, {"content", std::move(shown)}});
@@ -226,11 +224,9 @@ Fragment PairSection(const ReportEntry& entry, size_t number, const fs::path& fi
   }
   const PictureComparison* masked = entry.comparison ? &*entry.comparison : nullptr;
   const SideMasks before_masks =
-      masked ? SideMasks{&masked->before_masks, masked->before_width, masked->before_height}
-             : SideMasks{};
+      masked ? SideMasks{&masked->before_masks, masked->before_width} : SideMasks{};
   const SideMasks after_masks =
-      masked ? SideMasks{&masked->after_masks, masked->after_width, masked->after_height}
-             : SideMasks{};
+      masked ? SideMasks{&masked->after_masks, masked->after_width} : SideMasks{};
   std::vector<Fragment> thumbnails;
   if (!entry.pair.before.empty())
     thumbnails.push_back(

@@ -1,23 +1,18 @@
-// Hatches the masks (x, y, width, height in a picture's pixels) over `box`,
-// positioned in percent of the picture (`width` x `height`) or, without it,
-// in pixels from `at`'s corner.
-function hatch(box,masks,width,height,at){
+// Hatches the masks (x, y, width, height in a picture's pixels) over the
+// picture `at` shows at `scale`, in `box`, which holds `at` and clips them.
+function hatch(box,masks,scale,at){
   masks.forEach(function(m){
     var d=document.createElement('div');
     d.className='mask';
-    if(width){
-      d.style.left=100*m.x/width+'%';d.style.top=100*m.y/height+'%';
-      d.style.width=100*m.width/width+'%';d.style.height=100*m.height/height+'%';
-    }else{
-      d.style.left=at.offsetLeft+m.x+'px';d.style.top=at.offsetTop+m.y+'px';
-      d.style.width=m.width+'px';d.style.height=m.height+'px';
-    }
+    d.style.left=at.offsetLeft+m.x*scale+'px';d.style.top=at.offsetTop+m.y*scale+'px';
+    d.style.width=m.width*scale+'px';d.style.height=m.height*scale+'px';
     box.appendChild(d);
   });
 }
+// A thumbnail shows the top of its picture at its own width.
 document.querySelectorAll('.masked').forEach(function(box){
-  var s=box.dataset.size.split(',');
-  hatch(box,JSON.parse(box.dataset.masks),+s[0],+s[1]);
+  var img=box.querySelector('img');
+  hatch(box,JSON.parse(box.dataset.masks),img.width/+box.dataset.width,img);
 });
 function showRegion(r){
   document.querySelectorAll('#panel .mask').forEach(function(d){d.remove();});
@@ -38,7 +33,7 @@ function showRegion(r){
   var p=document.getElementById('panel');
   p.hidden=false;p.scrollTop=0;
   // Placed once the panel is laid out, where the crops now are.
-  later.forEach(function(l){hatch(l[0].parentNode,l[1],0,0,l[0]);});
+  later.forEach(function(l){hatch(l[0].parentNode,l[1],1,l[0]);});
 }
 document.addEventListener('click',function(e){
   var r=e.target.closest('.region');
