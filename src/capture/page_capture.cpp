@@ -309,7 +309,10 @@ Bitmap24 CapturePage(CaptureEngine& engine, const CaptureControl& control) {
 
 CaptureResult CapturePageToFile(CaptureEngine& engine, const std::string& path, ImageFormat format,
                                 const CaptureControl& control, int jpeg_quality) {
-  const auto check_size = [&engine, format] {
+  const auto check_size = [&engine, &control, format] {
+    // The picture of one element is known only once it is measured; the
+    // sink refuses its size as it begins, still before any tile is drawn.
+    if (!control.element_selector.empty()) return;
     const PageMetrics size = engine.Measure();
     const int scale = std::max(1, engine.DeviceScale());
     // Only the format's limits matter here; a side beyond INT_MAX is

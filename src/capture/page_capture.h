@@ -127,7 +127,8 @@ Bitmap24 CapturePage(CaptureEngine& engine, const CaptureControl& control = {});
 
 // Captures the shown page into a file at `path` in `format` (OpenImageFile).
 // A page the format cannot hold is refused before any tile is drawn and
-// before any file exists; a BMP also when the disk has no room for it. As
+// before any file exists (the picture of one element, whose size is known
+// only once measured, before any tile is drawn); a BMP also when the disk has no room for it. As
 // CapturePageInto, it ends with the page shown from its top edge, also when
 // refused (unless discarded). Throws Error as CapturePageInto does; `path` is then as it was.
 // `jpeg_quality` (1 to 100) applies to JPEG only. Returns what was written.

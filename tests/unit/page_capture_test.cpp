@@ -444,6 +444,18 @@ TEST(CapturePage, KeepsOnlyTheSelectedElementsBox) {
   EXPECT_EQ(top.height(), 60);
   EXPECT_EQ(PixelAt(top, 0, 0), ColourAt(0, 0));
 
+  // A page too tall for a JPEG still gives the picture of an element on it.
+  testing::TempDir out;
+  FakeEngine tall(With(Page(300, 70000, 300, 2000), [](Options& o) {
+    o.element_boxes["footer"] = {{0, 69900, 300, 70000}};
+  }));
+  CaptureControl footer;
+  footer.element_selector = "footer";
+  const CaptureResult written =
+      CapturePageToFile(tall, out.File("footer.jpg"), ImageFormat::kJpeg, footer);
+  EXPECT_EQ(written.width, 300);
+  EXPECT_EQ(written.height, 100);
+
   for (const auto& [selector, boxes, text] :
        {std::tuple{"#missing", std::vector<ElementBox>{}, "网页中没有匹配选择器的元素：#missing"},
         {"#hidden", std::vector<ElementBox>{{40, 40, 40, 60}},
