@@ -139,6 +139,51 @@ TEST(PictureMasks, AHostileRecordIsRefused) {
   ExpectRefused(bmp);
 }
 
+// A JPEG comment segment holding `text`.
+std::string Comment(const std::string& text) {
+  const size_t length = text.size() + 2;
+  return std::string("\xFF\xFE") + char(length >> 8) + char(length & 0xFF) + text;
+}
+
+// A JPEG's comments are read by a reader of our own that keeps only the
+// mask record: others are skipped wherever they are, a second record or a
+// damaged one refuses the file, and a comment cut short is a file cut short.
+TEST(PictureMasks, AJpegKeepsItsRecordAmongOtherComments) {
+  TempDir dir;
+  const Bitmap24 page = RenderPage(100, TextLines(3));
+  const std::string plain_path = dir.path() + "/plain.jpg";
+  WriteWithMasks(page, plain_path, ImageFormat::kJpeg, nullptr);
+  const std::string plain = ReadBytes(plain_path);
+  const std::string ours =
+      Comment(std::string(kMaskRecordKeyword) + " [{\"x\":1,\"y\":2,\"width\":3,\"height\":4}]");
+  // Right after the start of image marker, before the frame.
+  const auto with = [&](const std::string& segments) {
+    const std::string path = dir.path() + "/with.jpg";
+    WriteBytes(path, plain.substr(0, 2) + segments + plain.substr(2));
+    return path;
+  };
+  const std::vector<PictureMask> expected = {{1, 2, 3, 4}};
+  EXPECT_EQ(OpenImageReader(with(Comment("made by hand") + ours + Comment("")))->masks(), expected);
+  // A comment that only starts like the keyword, or is shorter than it.
+  EXPECT_EQ(
+      OpenImageReader(with(Comment("orvantis:maskless [1]") + Comment("orvan") + ours))->masks(),
+      expected);
+  EXPECT_TRUE(OpenImageReader(with(Comment("orvantis:masks-not [1]")))->masks().empty());
+  ExpectRefused(with(ours + ours));
+  ExpectRefused(with(Comment(std::string(kMaskRecordKeyword) + " [{\"x\":1}]")));
+  try {
+    const std::string cut = dir.path() + "/cut.jpg";
+    WriteBytes(cut, plain.substr(0, 2) + ours.substr(0, 12));
+    OpenImageReader(cut);
+    ADD_FAILURE() << "read";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find(texts::kPictureCutShort), std::string::npos)
+        << error.what();
+  }
+  // Still the same pixels.
+  EXPECT_EQ(ReadPixels(with(Comment("made by hand") + ours)), ReadPixels(plain_path));
+}
+
 TEST(CroppedSink, PassesOnOnlyItsPart) {
   Bitmap24 page(40, 30);
   for (int y = 0; y < 30; ++y) {
