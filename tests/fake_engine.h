@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,12 @@ class FakeEngine : public CaptureEngine {
     // (1 = the first) the watched page has changed itself; 0 never.
     bool still = false;
     int changes_from_draw = 0;
+    // The boxes of the elements each selector matches, in CSS pixels of the
+    // page (FindElementBoxes scales them), and the page's height once
+    // UnrollAround has laid out the box around a selector's element (0
+    // leaves it).
+    std::map<std::string, std::vector<ElementBox>> element_boxes;
+    int unrolled_around_height = 0;
   };
 
   FakeEngine() : FakeEngine(Options{}) {}
@@ -188,6 +195,22 @@ class FakeEngine : public CaptureEngine {
   bool PageChanged() override {
     return !watching_ ||
            (options_.changes_from_draw > 0 && draw_count() >= options_.changes_from_draw);
+  }
+  std::vector<ElementBox> FindElementBoxes(const std::vector<std::string>& selectors,
+                                           int scale) override {
+    std::vector<ElementBox> found;
+    for (const std::string& selector : selectors) {
+      const auto boxes = options_.element_boxes.find(selector);
+      if (boxes == options_.element_boxes.end()) continue;
+      for (const ElementBox& box : boxes->second) {
+        found.push_back({box.left * scale, box.top * scale, box.right * scale, box.bottom * scale});
+      }
+    }
+    return found;
+  }
+  void UnrollAround(const std::string& selector) override {
+    calls_.push_back("unroll around " + selector);
+    if (options_.unrolled_around_height > 0) options_.page_height = options_.unrolled_around_height;
   }
   void SetCapturing(bool capturing) override { capturing_ = capturing; }
   void RestoreAfterCapture() override {

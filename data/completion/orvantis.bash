@@ -30,11 +30,11 @@ _orvantis() {
   fi
   if [[ ${COMP_WORDS[1]} == compare ]]; then
     case $prev in
-      -t | --threshold) return ;;
+      -t | --threshold | --mask-rect) return ;;
     esac
     if [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W '--help --version --threshold --include-antialiasing
-        --output --report --side-by-side -h -t -o' -- "$cur")
+        --output --report --side-by-side --mask-rect -h -t -o' -- "$cur")
       return
     fi
     _orvantis_files
@@ -45,7 +45,7 @@ _orvantis() {
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
     --user-agent --shard --shard-count --skip-existing --timings --compare-with
-    --private-addresses --header --block'
+    --private-addresses --header --block --mask --selector --padding'
   case $prev in
     -i | --input)
       _orvantis_files
@@ -84,7 +84,8 @@ _orvantis() {
       return
       ;;
     --height | --wait | --wait-for | --timeout | --capture-timeout | --javascript | --hide | \
-      --max-height | --quality | --user-agent | --shard | --shard-count)
+      --max-height | --quality | --user-agent | --shard | --shard-count | --mask | --selector | \
+      --padding)
       # A number, a script or a text: nothing to offer.
       return
       ;;

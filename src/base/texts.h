@@ -170,6 +170,8 @@ inline constexpr const char* kBadPictureData = "图片数据损坏：";
 inline constexpr const char* kPictureTooWide = "图片过宽（最多 {max} 像素）";
 inline constexpr const char* kJpegTooLargeForRows =
     "渐进式 JPEG 图片过大，无法逐行读取（需要 {needed} MB 内存，最多 {limit} MB）";
+inline constexpr const char* kBadMaskRecord =
+    "图片中的遮罩记录损坏（应为不超出图片的矩形，最多 {max} 个）";
 
 // Loading a page (the capture command's reports): the address and the
 // reason, one of those below or of the load error page's.
@@ -331,6 +333,18 @@ inline constexpr const char* kCliWebExtensionMissing =
 inline constexpr const char* kWebExtensionNoAnswer =
     "网页进程扩展没有应答，--header 和 --block 未能生效：";
 
+// The capture command: masks and the picture of one element.
+inline constexpr const char* kCliHelpMask =
+    "把匹配这个 CSS 选择器的元素所在的矩形记作遮罩（可重复），写进图片和报告行；"
+    "orvantis compare 不比较其中的像素";
+inline constexpr const char* kCliHelpSelector =
+    "只截取第一个匹配这个 CSS 选择器的元素（边框盒），超出视图或在滚动区域中的部分也截取";
+inline constexpr const char* kCliHelpPadding = "--selector 的元素四周多截取的 CSS 像素（默认 0）";
+inline constexpr const char* kSelectorNoMatch = "网页中没有匹配选择器的元素：{selector}";
+inline constexpr const char* kSelectorEmptyBox = "匹配选择器的元素在网页上没有大小：{selector}";
+inline constexpr const char* kSelectorInvalid = "不是有效的 CSS 选择器：{selector}";
+inline constexpr const char* kTooManyMasks = "遮罩过多：匹配 --mask 的元素超过 {max} 个";
+
 // The compare command: --help, usage errors (exit status 2) and the run.
 inline constexpr const char* kCompareParameters = "比较前 比较后";
 inline constexpr const char* kCompareSummary =
@@ -364,6 +378,14 @@ inline constexpr const char* kCompareSideBySideNeedsFolder =
     "选项 --side-by-side 需要 --output 或 --report：并排图写在差异图旁边";
 inline constexpr const char* kCompareCannotWriteReport = "无法写出报告 \"{file}\"：";
 
+// The compare command: masks given by hand.
+inline constexpr const char* kCompareHelpMaskRect =
+    "不比较这个矩形中的像素（可重复），两张图片各按自己的坐标；图片中记录的遮罩也不比较";
+inline constexpr const char* kCompareArgRect = "X,Y,宽,高";
+inline constexpr const char* kCompareBadMaskRect =
+    "选项 --mask-rect 的值无效：\"{value}\"，应为 X,Y,宽,高 四个整数（X、Y 不小于 0，宽、高大于 "
+    "0）";
+
 // The compare command's HTML report page (--report).
 inline constexpr const char* kReportTitle = "图片比较报告";
 inline constexpr const char* kReportSummary =
@@ -387,6 +409,9 @@ inline constexpr const char* kReportRegionsHint =
 inline constexpr const char* kReportNoRows = "（这一边没有这些行）";
 inline constexpr const char* kReportClose = "关闭";
 inline constexpr const char* kReportNoThumbnail = "（无缩略图）";
+// Masks: the hatched parts of the pictures, and what was ignored.
+inline constexpr const char* kReportMasked =
+    "斜线部分是遮罩，不比较；忽略的像素：遮罩中 {masked}，抗锯齿边缘 {antialiasing}";
 
 // Why a file is not written, after the message naming it.
 inline constexpr const char* kWriteTargetNotRegular =

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,17 @@ struct ScrollArea {
   int64_t covered_area = 0;  // of the visible area
   int scroll_height = 0;     // its whole content
   int client_height = 0;     // the part it shows
+};
+
+// An element's border box in device pixels of the whole document, from its
+// top left corner, the edges rounded outwards; empty for an element that is
+// not laid out.
+struct ElementBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const ElementBox&) const = default;
 };
 
 // A view drawn, and where the scroll after it got to.
@@ -149,6 +161,21 @@ class CaptureEngine {
     done.reached = check ? CheckThenScrollTo(left, top, done.page_changed) : ScrollTo(left, top);
     return done;
   }
+  // The boxes of the elements matching each of `selectors` in turn, in
+  // document order, as the page is laid out now, at `scale` device pixels a
+  // CSS pixel. Throws Error naming a selector the page cannot read. An
+  // engine without page scripts finds none.
+  virtual std::vector<ElementBox> FindElementBoxes(const std::vector<std::string>& selectors,
+                                                   int scale) {
+    (void)selectors;
+    (void)scale;
+    return {};
+  }
+  // Lays out each box around the first element matching `selector` that
+  // scrolls its content at its whole height, as UnrollScrollArea does, so
+  // that all of the element is in the document; undone by
+  // RestoreAfterCapture. Nothing when no element matches.
+  virtual void UnrollAround(const std::string& selector) { (void)selector; }
   // Undoes PrepareForCapture and UnrollScrollArea and ends a watch; harmless
   // when nothing was done. Leaves the scroll position as it is.
   virtual void RestoreAfterCapture() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "browser/capture_engine.h"
@@ -35,6 +36,11 @@ class ForwardingEngine : public CaptureEngine {
   DrawnThenScrolled DrawThenScrollTo(int left, int top, bool check) override {
     return inner_.DrawThenScrollTo(left, top, check);
   }
+  std::vector<ElementBox> FindElementBoxes(const std::vector<std::string>& selectors,
+                                           int scale) override {
+    return inner_.FindElementBoxes(selectors, scale);
+  }
+  void UnrollAround(const std::string& selector) override { inner_.UnrollAround(selector); }
   void RestoreAfterCapture() override { inner_.RestoreAfterCapture(); }
   void SetCapturing(bool capturing) override { inner_.SetCapturing(capturing); }
 

@@ -517,6 +517,42 @@ std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
   return areas;
 }
 
+std::vector<ElementBox> WebKitEngine::FindElementBoxes(const std::vector<std::string>& selectors,
+                                                       int scale) {
+  g_autoptr(JsonArray) list = json_array_new();
+  for (const std::string& selector : selectors)
+    json_array_add_string_element(list, selector.c_str());
+  g_autoptr(JsonArray) arguments = json_array_new();
+  json_array_add_array_element(arguments, json_array_ref(list));
+  json_array_add_int_element(arguments, scale);
+  g_autoptr(JSCValue) value = CallCapture("elementBoxes", JsonText(arguments), reply_timeout_ms_);
+  JSCValue* result = CheckedObject(value, "elementBoxes");
+  g_autoptr(JSCValue) invalid = jsc_value_object_get_property(result, "invalid");
+  if (jsc_value_is_string(invalid)) {
+    g_autofree gchar* selector = jsc_value_to_string(invalid);
+    throw Error(FormatText(texts::kSelectorInvalid, {{"selector", selector}}));
+  }
+  g_autoptr(JSCValue) boxes = jsc_value_object_get_property(result, "boxes");
+  if (!jsc_value_is_array(boxes))
+    throw Error(texts::kPageScriptResultUnexpected + std::string("elementBoxes ") + Shown(value));
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(boxes, "length");
+  const int count = jsc_value_to_int32(length);
+  std::vector<ElementBox> found;
+  for (int i = 0; i < count; ++i) {
+    g_autoptr(JSCValue) entry = jsc_value_object_get_property_at_index(boxes, guint(i));
+    JSCValue* box = CheckedObject(entry, "elementBoxes");
+    found.push_back(ElementBox{IntegerField(box, "left"), IntegerField(box, "top"),
+                               IntegerField(box, "right"), IntegerField(box, "bottom")});
+  }
+  return found;
+}
+
+void WebKitEngine::UnrollAround(const std::string& selector) {
+  g_autoptr(JsonArray) arguments = json_array_new();
+  json_array_add_string_element(arguments, selector.c_str());
+  RunCapture("unrollAround", JsonText(arguments));
+}
+
 void WebKitEngine::UnrollScrollArea(int index) {
   RunCapture("unrollScrollArea", IntegerArguments({index}));
 }

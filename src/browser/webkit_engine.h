@@ -67,6 +67,9 @@ class WebKitEngine final : public Engine {
   void WaitForRendering() override;
   bool WaitForPendingContent(int timeout_ms) override;
   std::vector<ScrollArea> FindScrollAreas() override;
+  std::vector<ElementBox> FindElementBoxes(const std::vector<std::string>& selectors,
+                                           int scale) override;
+  void UnrollAround(const std::string& selector) override;
   void UnrollScrollArea(int index) override;
   void PrepareForCapture(ScrollHandlers handlers) override;
   bool WatchStillPage() override;

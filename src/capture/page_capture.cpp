@@ -18,6 +18,8 @@
 #include "capture/tile_bands.h"
 #include "capture/tile_worker.h"
 #include "picture/background_writer.h"
+#include "picture/cropped_sink.h"
+#include "picture/picture_masks.h"
 #include "picture/picture_sink.h"
 
 namespace orvantis {
@@ -71,6 +73,51 @@ std::optional<ScrollPosition> DrawRowOfTiles(Draw&& draw, ScrollTo&& scroll_to,
   }
 }
 
+// The part of a picture `width` x `height` that the capture keeps: all of
+// it, or the box of the element `control` names, padded and clipped.
+PictureMask PartToKeep(CaptureEngine& engine, const CaptureControl& control, int scale, int width,
+                       int height) {
+  if (control.element_selector.empty()) return {0, 0, width, height};
+  const std::vector<ElementBox> boxes = engine.FindElementBoxes({control.element_selector}, scale);
+  if (boxes.empty()) {
+    throw Error(FormatText(texts::kSelectorNoMatch, {{"selector", control.element_selector}}));
+  }
+  const int64_t padding = int64_t(control.element_padding) * scale;
+  const ElementBox& box = boxes.front();
+  const int64_t left = std::max<int64_t>(0, box.left - padding);
+  const int64_t top = std::max<int64_t>(0, box.top - padding);
+  const int64_t right = std::min<int64_t>(width, box.right + padding);
+  const int64_t bottom = std::min<int64_t>(height, box.bottom + padding);
+  if (box.right <= box.left || box.bottom <= box.top || right <= left || bottom <= top) {
+    throw Error(FormatText(texts::kSelectorEmptyBox, {{"selector", control.element_selector}}));
+  }
+  return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+// The boxes of the elements to mask, in the pixels of `part` of the
+// picture, clipped to it; empty ones dropped.
+std::vector<PictureMask> MaskBoxes(CaptureEngine& engine, const CaptureControl& control, int scale,
+                                   const PictureMask& part) {
+  std::vector<PictureMask> masks;
+  for (const ElementBox& box : engine.FindElementBoxes(control.mask_selectors, scale)) {
+    const int64_t width = int64_t(box.right) - box.left;
+    const int64_t height = int64_t(box.bottom) - box.top;
+    if (width <= 0 || height <= 0) continue;
+    const int64_t x = int64_t(box.left) - part.x;
+    const int64_t y = int64_t(box.top) - part.y;
+    // Far outside the part: nothing of it is kept, and it need not fit an int.
+    if (x >= part.width || y >= part.height || x + width <= 0 || y + height <= 0) continue;
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    masks.push_back({int(left), int(top), int(std::min<int64_t>(x + width, part.width) - left),
+                     int(std::min<int64_t>(y + height, part.height) - top)});
+  }
+  if (masks.size() > kMaxMasks) {
+    throw Error(FormatText(texts::kTooManyMasks, {{"max", std::to_string(kMaxMasks)}}));
+  }
+  return masks;
+}
+
 // A watched page changed itself while it was drawn: the drawing is void.
 struct WatchedPageChanged {};
 
@@ -88,6 +135,7 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
     std::chrono::steady_clock::time_point& since;
     ~CountOnExit() { *part += Lap(since); }
   } count{&timings.tiles_us, lap};
+  if (!control.element_selector.empty()) engine.UnrollAround(control.element_selector);
   ScrollPosition row = engine.ScrollTo(0, 0);
   const PageMetrics metrics = engine.Measure();
   CheckMetrics(metrics);
@@ -102,8 +150,17 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
   // What drawing holds at once, and room for the rest of the program.
   constexpr uint64_t kHeadroom = uint64_t(32) << 20;
   CheckMemoryFor(CaptureWorkingBytes(metrics, scale) + kHeadroom);
-  sink.Begin(width, height);
-  BackgroundWriter writer(sink);
+  const PictureMask part = PartToKeep(engine, control, scale, width, height);
+  std::vector<PictureMask> masks;
+  if (!control.mask_selectors.empty()) {
+    masks = MaskBoxes(engine, control, scale, part);
+    sink.SetMasks(masks);
+  }
+  // The whole picture is drawn; what is not kept is dropped row by row.
+  CroppedSink cropped(sink, part);
+  ImageSink& kept = control.element_selector.empty() ? sink : cropped;
+  kept.Begin(width, height);
+  BackgroundWriter writer(kept);
   TileBands bands(writer, width, height, band_height);
   // Converts and copies each view while the engine draws the next.
   TileWorker tiles(bands);
@@ -159,9 +216,11 @@ CaptureResult DrawPageInto(CaptureEngine& engine, ImageSink& sink, const Capture
   bands.FinishAll();
   writer.Finish();
   CaptureResult result;
-  result.width = width;
-  result.height = height;
+  result.width = part.width;
+  result.height = part.height;
   result.tiles = done;
+  result.masks_recorded = !control.mask_selectors.empty();
+  result.masks = std::move(masks);
   return result;
 }
 
@@ -250,7 +309,10 @@ Bitmap24 CapturePage(CaptureEngine& engine, const CaptureControl& control) {
 
 CaptureResult CapturePageToFile(CaptureEngine& engine, const std::string& path, ImageFormat format,
                                 const CaptureControl& control, int jpeg_quality) {
-  const auto check_size = [&engine, format] {
+  const auto check_size = [&engine, &control, format] {
+    // The picture of one element is known only once it is measured; the
+    // sink refuses its size as it begins, still before any tile is drawn.
+    if (!control.element_selector.empty()) return;
     const PageMetrics size = engine.Measure();
     const int scale = std::max(1, engine.DeviceScale());
     // Only the format's limits matter here; a side beyond INT_MAX is

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/bitmap24.h"
 #include "base/error.h"
@@ -30,6 +31,15 @@ struct CaptureControl {
   std::function<void()> check_stop;
   // Discarded only when the caller loads another page straight after.
   PageAfterCapture page_after = PageAfterCapture::kRestored;
+  // CSS selectors of the elements whose boxes the picture records as its
+  // masks (CaptureResult::masks, ImageSink::SetMasks); none records none.
+  std::vector<std::string> mask_selectors = {};
+  // When given, the picture is only the border box of the first element
+  // matching this selector, `element_padding` CSS pixels larger each way and
+  // clipped to the page: all of it, laid out whole when it sits in a box
+  // that scrolls. Fails naming the selector when no element matches.
+  std::string element_selector = {};
+  int element_padding = 0;
 };
 
 // Where a capture's time went, in microseconds of the monotonic clock. The
@@ -66,6 +76,10 @@ struct CaptureResult {
   // settled and drawn again.
   bool redrawn = false;
   CaptureTimings timings;
+  // With CaptureControl::mask_selectors: the masks recorded, in the
+  // picture's pixels, clipped to it.
+  bool masks_recorded = false;
+  std::vector<PictureMask> masks = {};
 };
 
 // Scrolls the shown page through a grid of positions, draws the visible view
@@ -89,6 +103,9 @@ struct CaptureResult {
 // bands, never the whole picture. The sink is finished after the last tile
 // only when everything succeeded.
 //
+// The boxes of the elements to mask and the part to keep are measured once
+// the picture's size is known, on the page as prepared and drawn.
+//
 // Throws Error when a measurement is unusable, the view is too small to step,
 // what drawing holds at once does not fit in the memory the process can
 // actually get (checked before the sink begins, CheckMemoryFor), the engine
@@ -110,7 +127,8 @@ Bitmap24 CapturePage(CaptureEngine& engine, const CaptureControl& control = {});
 
 // Captures the shown page into a file at `path` in `format` (OpenImageFile).
 // A page the format cannot hold is refused before any tile is drawn and
-// before any file exists; a BMP also when the disk has no room for it. As
+// before any file exists (the picture of one element, whose size is known
+// only once measured, before any tile is drawn); a BMP also when the disk has no room for it. As
 // CapturePageInto, it ends with the page shown from its top edge, also when
 // refused (unless discarded). Throws Error as CapturePageInto does; `path` is then as it was.
 // `jpeg_quality` (1 to 100) applies to JPEG only. Returns what was written.

@@ -86,6 +86,15 @@ void AddComparisonMembers(JsonBuilder* builder, const ComparisonOutcome& outcome
   }
   number("changed_pixels",
          comparison ? std::optional<int64_t>(comparison->changed_pixels) : std::nullopt);
+  if (comparison && comparison->masked) {
+    // Only where masks were in play, so that a line without them stays as
+    // it always was.
+    json_builder_set_member_name(builder, "ignored");
+    json_builder_begin_object(builder);
+    number("masked", int64_t(comparison->masked_pixels));
+    number("antialiasing", int64_t(comparison->antialiasing_pixels));
+    json_builder_end_object(builder);
+  }
   json_builder_set_member_name(builder, "regions");
   json_builder_begin_array(builder);
   if (comparison) {

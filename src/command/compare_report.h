@@ -32,8 +32,9 @@ ComparisonOutcome CompareFiles(const std::string& before, const std::string& aft
 
 // Adds to the open object of `builder` the members status, before_width,
 // before_height, after_width, after_height (null when unknown),
-// width_changed, changed_pixels, regions (each with kind and its rectangles
-// before and after), diff, side_by_side and error (null when there is none).
+// width_changed, changed_pixels, where masks were in play "ignored" (an
+// object of the pixels left out as "masked" and as "antialiasing"), regions (each with kind and its
+// rectangles before and after), diff, side_by_side and error (null when there is none).
 void AddComparisonMembers(JsonBuilder* builder, const ComparisonOutcome& outcome);
 
 }  // namespace orvantis

@@ -75,10 +75,17 @@ DiffPicture::DiffPicture(const std::string& path, int width, int height,
 
 DiffPicture::~DiffPicture() = default;
 
-void DiffPicture::AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted) {
+void DiffPicture::AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted,
+                         const uint8_t* masked) {
   uint8_t* out = band_.row(band_rows_);
   for (int x = 0; x < width_; ++x, rgb += 3, out += 3) {
-    if (changed != nullptr && changed[x]) {
+    if (masked != nullptr && masked[x]) {
+      if (IsHatchStripe(x, next_row_)) {
+        for (int c = 0; c < 3; ++c) out[c] = kHatchRgb[2 - c];
+      } else {
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t(255 - (255 - rgb[2 - c]) / 4);
+      }
+    } else if (changed != nullptr && changed[x]) {
       std::copy(kRed, kRed + 3, out);
     } else if (inserted) {
       for (int c = 0; c < 3; ++c) out[c] = uint8_t((rgb[2 - c] * 2 + kGreen[c] * 3) / 5);

@@ -21,8 +21,9 @@ struct RemovedMark {
 
 // The diff picture of a comparison, a PNG as large as AFTER, written row by
 // row as the comparison reaches them: unchanged pixels faded, changed ones
-// red, inserted rows tinted green, and a red line with the number of rows
-// removed wherever rows of BEFORE were removed.
+// red, inserted rows tinted green, masked pixels (not compared) hatched
+// with diagonal stripes, and a red line with the number of rows removed
+// wherever rows of BEFORE were removed.
 class DiffPicture {
  public:
   // With a `thumbnail_path`, its thumbnail (picture_excerpts.h) is made
@@ -34,7 +35,16 @@ class DiffPicture {
   // The next row of AFTER (red, green, blue). `changed` holds one byte per
   // column, non-zero where the pixel changed, or is null for an inserted
   // row (and for an aligned row without a change, with `inserted` false).
-  void AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted = false);
+  // `masked`, when given, holds one byte per column too, non-zero where the
+  // pixel was masked: drawn hatched (IsHatchStripe) over its faded self.
+  void AddRow(const uint8_t* rgb, const uint8_t* changed, bool inserted = false,
+              const uint8_t* masked = nullptr);
+  // Whether a masked pixel at (x, y) lies on a stripe of the hatching:
+  // stripes kHatchStripe pixels wide every 2 * kHatchStripe, rising to the
+  // right, coloured kHatchRgb.
+  static constexpr int kHatchStripe = 4;
+  static constexpr uint8_t kHatchRgb[3] = {120, 120, 200};
+  static bool IsHatchStripe(int x, int y) { return (x + y) / kHatchStripe % 2 == 0; }
   // After the last row: the file is complete. Without it the file is not made.
   // Returns the thumbnail's size (0 × 0 without one or when it could not be
   // written: a thumbnail's failure is left out, not the diff picture's).

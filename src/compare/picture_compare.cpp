@@ -181,13 +181,39 @@ class RowWindow {
   std::vector<uint8_t> rows_;
 };
 
+// Sets `columns[x]` (width bytes) for each pixel of row `y` inside one of
+// `masks`.
+void MarkMasked(const std::vector<PictureMask>& masks, int y, int width, uint8_t* columns) {
+  for (const PictureMask& mask : masks) {
+    if (y < mask.y || y - mask.y >= mask.height) continue;
+    const int right = int(std::min<int64_t>(int64_t(mask.x) + mask.width, width));
+    if (mask.x < right) std::fill(columns + mask.x, columns + right, uint8_t(1));
+  }
+}
+
 // Reads every row of `reader` into signatures over its first `width`
-// columns, and into `thumbnail` when there is one.
-void Summarise(ImageReader& reader, RowSignatures& signatures, ThumbnailMaker* thumbnail) {
+// columns, and into `thumbnail` when there is one. The cells of the
+// signatures see the pixels in `masks` as black, so a masked clock does not
+// keep its rows from being aligned.
+void Summarise(ImageReader& reader, RowSignatures& signatures, ThumbnailMaker* thumbnail,
+               const std::vector<PictureMask>& masks) {
   std::vector<uint8_t> row(size_t(reader.width()) * 3);
+  std::vector<uint8_t> blanked;
+  std::vector<uint8_t> masked;
+  if (!masks.empty()) masked.resize(size_t(reader.width()));
   for (int y = 0; y < reader.height(); ++y) {
     reader.ReadRow(row.data());
-    signatures.Add(row.data());
+    if (masks.empty()) {
+      signatures.Add(row.data());
+    } else {
+      blanked = row;
+      std::fill(masked.begin(), masked.end(), uint8_t(0));
+      MarkMasked(masks, y, reader.width(), masked.data());
+      for (size_t x = 0; x < masked.size(); ++x) {
+        if (masked[x]) std::fill_n(blanked.begin() + std::ptrdiff_t(3 * x), 3, uint8_t(0));
+      }
+      signatures.Add(row.data(), blanked.data());
+    }
     if (thumbnail) thumbnail->AddRow(y, row.data());
   }
 }
@@ -232,7 +258,10 @@ class PixelPass {
  public:
   PixelPass(const std::string& before, const std::string& after, const CompareSettings& settings,
             PictureComparison& result)
-      : before_(OpenImageReader(before)),
+      : before_masks_(result.before_masks),
+        after_masks_(result.after_masks),
+        masking_(!before_masks_.empty() || !after_masks_.empty()),
+        before_(OpenImageReader(before)),
         after_(OpenImageReader(after)),
         settings_(settings),
         result_(result),
@@ -240,6 +269,7 @@ class PixelPass {
         threshold_squared_(settings.threshold * settings.threshold),
         margin_(std::max(kEdgeMargin, int(std::lround(settings.threshold)))),
         changed_(size_t(after_.width()), 0),
+        masked_(masking_ ? size_t(std::max(before_.width(), after_.width())) : 0, 0),
         crops_(!settings.excerpts.before_crops.empty() || !settings.excerpts.after_crops.empty()) {}
 
   // The crops written so far, for removing them when the pass fails.
@@ -268,20 +298,34 @@ class PixelPass {
         CloseRegion();
         quiet_rows = 0;
         const bool inserted = run.kind == RowRun::kInserted;
-        result_.regions.push_back({inserted ? PictureRegion::kInserted : PictureRegion::kRemoved,
-                                   {0, run.before_row, before_.width(), inserted ? 0 : run.count},
-                                   {0, run.after_row, after_.width(), inserted ? run.count : 0}});
-        result_.changed_pixels +=
-            uint64_t(inserted ? after_.width() : before_.width()) * uint64_t(run.count);
         RowWindow& rows = inserted ? after_ : before_;
         const int first = inserted ? run.after_row : run.before_row;
+        // The rows' own picture's masks; rows wholly masked make no region.
+        const std::vector<PictureMask>& masks = inserted ? after_masks_ : before_masks_;
+        const uint64_t pixels = uint64_t(rows.width()) * uint64_t(run.count);
+        uint64_t masked = 0;
+        for (int i = 0; i < run.count && !masks.empty(); ++i) {
+          const uint8_t* columns = MaskedRow(masks, first + i, rows.width());
+          masked += uint64_t(std::count(columns, columns + rows.width(), uint8_t(1)));
+        }
+        result_.masked_pixels += masked;
+        result_.changed_pixels += pixels - masked;
+        const bool makes_region = masked < pixels;
+        if (makes_region) {
+          result_.regions.push_back({inserted ? PictureRegion::kInserted : PictureRegion::kRemoved,
+                                     {0, run.before_row, before_.width(), inserted ? 0 : run.count},
+                                     {0, run.after_row, after_.width(), inserted ? run.count : 0}});
+        }
         std::optional<RowCrop> crop;
-        if (crops_) crop.emplace(rows.width());
+        if (crops_ && makes_region) crop.emplace(rows.width());
         if ((inserted && diff_) || sides_ || crop) {
           for (int i = 0; i < run.count; ++i) {
             rows.MoveTo(first + i);
             const uint8_t* row = rows.Row(first + i);
-            if (inserted && diff_) diff_->AddRow(row, nullptr, true);
+            if (inserted && diff_) {
+              diff_->AddRow(row, nullptr, true,
+                            masks.empty() ? nullptr : MaskedRow(masks, first + i, rows.width()));
+            }
             if (sides_) sides_->AddRow(inserted ? nullptr : row, inserted ? row : nullptr);
             if (crop) crop->Add(row);
           }
@@ -300,6 +344,12 @@ class PixelPass {
         after_.MoveTo(a);
         int left = -1;
         int right = -1;
+        if (masking_) {
+          // Each row keeps its own picture's masks.
+          std::fill(masked_.begin(), masked_.end(), uint8_t(0));
+          MarkMasked(after_masks_, a, after_.width(), masked_.data());
+          MarkMasked(before_masks_, b, columns_, masked_.data());
+        }
         if (!(same_width && before_rows.Same(b, after_rows, a))) ComparePair(b, a, left, right);
         if (left >= 0) {
           if (!open_.open && crops_) {
@@ -315,7 +365,10 @@ class PixelPass {
           before_crop_->Add(before_.Row(b));
           after_crop_->Add(after_.Row(a));
         }
-        if (diff_) diff_->AddRow(after_.Row(a), left >= 0 ? changed_.data() : nullptr);
+        if (diff_) {
+          diff_->AddRow(after_.Row(a), left >= 0 ? changed_.data() : nullptr, false,
+                        masking_ ? masked_.data() : nullptr);
+        }
         if (sides_) sides_->AddRow(before_.Row(b), after_.Row(a));
       }
     }
@@ -372,8 +425,14 @@ class PixelPass {
       bool changed = false;
       if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
         const double distance = PixelDistance(p, q);
-        changed = distance * distance > threshold_squared_ &&
-                  (settings_.include_antialiasing || !EdgeNoise(x, b, a, p, q));
+        changed = distance * distance > threshold_squared_;
+        if (changed && masking_ && masked_[size_t(x)]) {
+          changed = false;
+          ++result_.masked_pixels;
+        } else if (changed && !settings_.include_antialiasing && EdgeNoise(x, b, a, p, q)) {
+          changed = false;
+          ++result_.antialiasing_pixels;
+        }
       }
       changed_[size_t(x)] = changed;
       if (changed) {
@@ -391,6 +450,17 @@ class PixelPass {
     return after_.OnEdge(x, a, columns_, p, margin_) && before_.OnEdge(x, b, columns_, q, margin_);
   }
 
+  // The masked columns of row `y` of a picture `width` wide with `masks`,
+  // in a buffer of the pass, valid until the next call.
+  const uint8_t* MaskedRow(const std::vector<PictureMask>& masks, int y, int width) {
+    row_masked_.assign(size_t(width), 0);
+    MarkMasked(masks, y, width, row_masked_.data());
+    return row_masked_.data();
+  }
+
+  const std::vector<PictureMask>& before_masks_;
+  const std::vector<PictureMask>& after_masks_;
+  bool masking_;
   RowWindow before_;
   RowWindow after_;
   const CompareSettings& settings_;
@@ -399,6 +469,9 @@ class PixelPass {
   double threshold_squared_;
   int margin_;
   std::vector<uint8_t> changed_;
+  // The pair's masked columns (after's width), when masking_.
+  std::vector<uint8_t> masked_;
+  std::vector<uint8_t> row_masked_;
   std::unique_ptr<DiffPicture> diff_;
   std::unique_ptr<SideBySidePicture> sides_;
   ChangedRows open_;
@@ -448,6 +521,16 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
   result.after_width = after_reader->width();
   result.after_height = after_reader->height();
   const int columns = std::min(result.before_width, result.after_width);
+  result.before_masks = before_reader->masks();
+  result.after_masks = after_reader->masks();
+  for (const auto& [masks, width, height] :
+       {std::tuple{&result.before_masks, result.before_width, result.before_height},
+        {&result.after_masks, result.after_width, result.after_height}}) {
+    const std::vector<PictureMask> given = ClipMasks(settings.masks, width, height);
+    masks->insert(masks->end(), given.begin(), given.end());
+  }
+  result.masked =
+      !settings.masks.empty() || !result.before_masks.empty() || !result.after_masks.empty();
 
   // The two pictures are read and summarised side by side.
   RowSignatures before_rows(columns);
@@ -463,14 +546,16 @@ PictureComparison ComparePictures(const std::string& before, const std::string& 
   std::exception_ptr after_failure;
   std::thread after_thread([&] {
     try {
-      Summarise(*after_reader, after_rows, after_thumbnail ? &*after_thumbnail : nullptr);
+      Summarise(*after_reader, after_rows, after_thumbnail ? &*after_thumbnail : nullptr,
+                result.after_masks);
     } catch (...) {
       after_failure = std::current_exception();
     }
   });
   std::exception_ptr before_failure;
   try {
-    Summarise(*before_reader, before_rows, before_thumbnail ? &*before_thumbnail : nullptr);
+    Summarise(*before_reader, before_rows, before_thumbnail ? &*before_thumbnail : nullptr,
+              result.before_masks);
   } catch (...) {
     before_failure = std::current_exception();
   }

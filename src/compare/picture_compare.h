@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_masks.h"
+
 namespace orvantis {
 
 // What changed between two pictures of a page, BEFORE and AFTER, when
@@ -83,6 +85,10 @@ struct CompareSettings {
   // pictures that differ.
   std::string side_by_side_path;
   ExcerptPaths excerpts;
+  // Rectangles whose pixels are not compared, given by hand: each applies
+  // to both pictures, in each picture's own pixels. The masks a picture
+  // records (image_reader.h) apply to it as well.
+  std::vector<PictureMask> masks = {};
 };
 
 struct PictureComparison {
@@ -100,6 +106,18 @@ struct PictureComparison {
   ExcerptSizes before_excerpts = {};
   ExcerptSizes after_excerpts = {};
   ExcerptSizes diff_excerpts = {};
+  // Whether masks were in play: given by hand or recorded in either picture.
+  bool masked = false;
+  // Pixels beyond the threshold left out: inside a mask of either picture
+  // (masked pixels never count as changed nor make regions; a row keeps its
+  // own picture's masks wherever it moved), and as the soft pixels of an
+  // edge both pictures have (unless CompareSettings::include_antialiasing).
+  uint64_t masked_pixels = 0;
+  uint64_t antialiasing_pixels = 0;
+  // Each picture's masks as applied: its recorded ones, then those given by
+  // hand, clipped to it.
+  std::vector<PictureMask> before_masks = {};
+  std::vector<PictureMask> after_masks = {};
 
   bool width_changed() const { return before_width != after_width; }
   bool same() const { return regions.empty() && !width_changed(); }

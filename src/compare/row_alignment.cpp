@@ -128,12 +128,12 @@ RowSignatures::RowSignatures(int width)
   }
 }
 
-void RowSignatures::Add(const uint8_t* rgb) {
+void RowSignatures::Add(const uint8_t* rgb, const uint8_t* cells_rgb) {
   for (int cell = 0; cell < cells_; ++cell) {
     const int start = cell_starts_[size_t(cell)];
     const int end = cell_starts_[size_t(cell) + 1];
     uint32_t sum = 0;
-    for (const uint8_t* pixel = rgb + 3 * start; pixel < rgb + 3 * end; pixel += 3) {
+    for (const uint8_t* pixel = cells_rgb + 3 * start; pixel < cells_rgb + 3 * end; pixel += 3) {
       // Brightness in 1/256 steps, with the weights of the JPEG colour
       // transform, so that its colour noise hardly moves it.
       sum += 77u * pixel[0] + 150u * pixel[1] + 29u * pixel[2];

@@ -23,7 +23,11 @@ class RowSignatures {
   uint64_t hash(int y) const { return hashes_[size_t(y)]; }
 
   // Adds the next row: `rgb` is red, green, blue, at least width() pixels.
-  void Add(const uint8_t* rgb);
+  void Add(const uint8_t* rgb) { Add(rgb, rgb); }
+  // Adds the next row whose cells are taken from `cells_rgb` (the row with
+  // the pixels that are not compared blanked, so they do not keep rows from
+  // looking alike) and its hash from `rgb`, the row itself.
+  void Add(const uint8_t* rgb, const uint8_t* cells_rgb);
 
   // Whether row `y` here and row `other_y` of `other` (of the same width)
   // look alike: every cell within a few levels of brightness. Rows whose

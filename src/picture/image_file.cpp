@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -24,7 +25,9 @@ std::string Advice(bool other_fits, const char* other) {
 class ImageFileSink final : public ImageSink {
  public:
   ImageFileSink(const std::string& path, ImageFormat format, int jpeg_quality)
-      : failure_prefix_(FormatText(texts::kImageWriteFailed, {{"file", path}})),
+      : path_(path),
+        format_(format),
+        failure_prefix_(FormatText(texts::kImageWriteFailed, {{"file", path}})),
         file_(path, failure_prefix_) {
     Named([&] {
       switch (format) {
@@ -42,6 +45,11 @@ class ImageFileSink final : public ImageSink {
     });
   }
 
+  void SetMasks(const std::vector<PictureMask>& masks) override {
+    masks_ = masks;
+    has_masks_ = true;
+    writer_->SetMasks(masks);
+  }
   void Begin(int width, int height) override {
     Named([&] { writer_->Begin(width, height); });
   }
@@ -50,6 +58,13 @@ class ImageFileSink final : public ImageSink {
   }
   void Finish() override {
     Named([&] { writer_->Finish(); });
+    // A BMP has no place for its masks: they go beside it, written the way
+    // the picture is, before it, so a picture in place has its masks.
+    if (has_masks_ && format_ == ImageFormat::kBmp) {
+      const std::string side = MaskSidePath(path_);
+      WriteFileAtomically(side, MaskRecordJson(masks_),
+                          FormatText(texts::kImageWriteFailed, {{"file", side}}));
+    }
     file_.Commit();  // its errors carry the name already
   }
 
@@ -64,8 +79,12 @@ class ImageFileSink final : public ImageSink {
     }
   }
 
+  std::string path_;
+  ImageFormat format_;
   std::string failure_prefix_;
   AtomicFile file_;
+  std::vector<PictureMask> masks_;
+  bool has_masks_ = false;
   std::unique_ptr<ImageSink> writer_;
 };
 

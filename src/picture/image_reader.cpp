@@ -45,6 +45,11 @@ constexpr png_alloc_size_t kPngChunkLimit = 8 << 20;
   throw Error(FormatText(texts::kPictureReadFailed, {{"file", path}}) + reason);
 }
 
+// A picture with more than one mask record, or one that cannot be read.
+std::string BadMaskRecord() {
+  return FormatText(texts::kBadMaskRecord, {{"max", std::to_string(kMaxMasks)}});
+}
+
 void CheckSize(const std::string& path, int64_t width, int64_t height) {
   if (width <= 0 || height <= 0 || height > INT32_MAX) FailOpen(path, texts::kBadPictureSize);
   if (width > kMaxWidth) {
@@ -72,8 +77,9 @@ struct Descriptor {
 class BmpReader final : public ImageReader {
  public:
   BmpReader(const std::string& path, Descriptor&& file, int width, int height, bool bottom_up,
-            int bytes_per_pixel, uint64_t data_offset, const int shifts[3])
-      : ImageReader(path, width, height),
+            int bytes_per_pixel, uint64_t data_offset, const int shifts[3],
+            std::vector<PictureMask> masks)
+      : ImageReader(path, width, height, std::move(masks)),
         fd_(std::exchange(file.fd, -1)),
         bottom_up_(bottom_up),
         bytes_per_pixel_(bytes_per_pixel),
@@ -139,6 +145,35 @@ class BmpReader final : public ImageReader {
   int chunk_count_ = 0;
 };
 
+// The masks in the side file of the BMP at `path` (MaskSidePath): none
+// without one, refused when it cannot be read or is no record.
+std::vector<PictureMask> ReadMaskSideFile(const std::string& path, int width, int height) {
+  std::string reason;
+  int error_number = 0;
+  Descriptor side;
+  side.fd = OpenRegularFile(MaskSidePath(path), &reason, &error_number);
+  if (side.fd < 0) {
+    if (error_number == ENOENT) return {};
+    FailOpen(path, BadMaskRecord() + "：" + reason);
+  }
+  // One byte more than a record may have tells one that is too long.
+  std::string record(kMaxMaskRecordBytes + 1, '\0');
+  size_t size = 0;
+  while (size < record.size()) {
+    const ssize_t got = read(side.fd, record.data() + size, record.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailOpen(path, SystemReason(errno));
+    if (got == 0) break;
+    size += size_t(got);
+  }
+  record.resize(size);
+  try {
+    return ParseMaskRecord(record, width, height);
+  } catch (const Error& error) {
+    FailOpen(path, error.what());
+  }
+}
+
 std::unique_ptr<ImageReader> OpenBmp(const std::string& path, int fd) {
   Descriptor file;
   file.fd = fd;
@@ -177,8 +212,10 @@ std::unique_ptr<ImageReader> OpenBmp(const std::string& path, int fd) {
   if (data_offset + stride * uint64_t(height) > uint64_t(status.st_size)) {
     FailOpen(path, texts::kPictureCutShort);
   }
+  std::vector<PictureMask> masks = ReadMaskSideFile(path, int(width), int(height));
   return std::make_unique<BmpReader>(path, std::move(file), int(width), int(height),
-                                     signed_height > 0, bytes_per_pixel, data_offset, shifts);
+                                     signed_height > 0, bytes_per_pixel, data_offset, shifts,
+                                     std::move(masks));
 }
 
 // libjpeg and libpng report a fatal error by jumping back to the setjmp of
@@ -190,13 +227,56 @@ struct JpegErrors {
   std::jmp_buf jump;
   bool cut_short = false;
   char message[JMSG_LENGTH_MAX] = {};
+  // The comments that hold a mask record (picture_masks.h): the first's
+  // record, and how many there were.
+  std::string mask_record;
+  int mask_records = 0;
 };
+
+// The mask record's comment starts so.
+const std::string& MaskCommentPrefix() {
+  static const std::string prefix = std::string(kMaskRecordKeyword) + " ";
+  return prefix;
+}
+
+// Reads a comment marker, keeping only a mask record's text: a file may
+// hold any number of comments, and the library would keep them all. A
+// comment is at most 65533 bytes, read byte by byte from the source; a
+// failure jumps out through the error manager as every library call does.
+boolean ReadComment(j_decompress_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  jpeg_source_mgr* source = info->src;
+  const auto next = [info, source] {
+    if (source->bytes_in_buffer == 0) (*source->fill_input_buffer)(info);
+    --source->bytes_in_buffer;
+    return int(*source->next_input_byte++);
+  };
+  const int high = next();
+  const int length = (high << 8 | next()) - 2;
+  const std::string& prefix = MaskCommentPrefix();
+  bool ours = length >= int(prefix.size());
+  if (ours) ++errors->mask_records;
+  const bool kept = ours && errors->mask_records == 1;
+  for (int i = 0; i < length; ++i) {
+    const int byte = next();
+    if (i < int(prefix.size())) {
+      if (ours && byte != uint8_t(prefix[size_t(i)])) {
+        ours = false;
+        --errors->mask_records;
+      }
+    } else if (ours && kept) {
+      errors->mask_record.push_back(char(byte));
+    }
+  }
+  if (!ours && kept) errors->mask_record.clear();
+  return TRUE;
+}
 
 class JpegReader final : public ImageReader {
  public:
   JpegReader(const std::string& path, std::FILE* file, jpeg_decompress_struct* info,
-             JpegErrors* errors)
-      : ImageReader(path, int(info->output_width), int(info->output_height)),
+             JpegErrors* errors, std::vector<PictureMask> masks)
+      : ImageReader(path, int(info->output_width), int(info->output_height), std::move(masks)),
         file_(file),
         info_(info),
         errors_(errors) {}
@@ -275,9 +355,11 @@ std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) 
     delete errors;
     std::fclose(file);
   };
+  std::vector<PictureMask> masks;
   try {
     JpegReader::Guarded(path, errors, [&] {
       jpeg_stdio_src(info, file);
+      jpeg_set_marker_processor(info, JPEG_COM, ReadComment);
       jpeg_read_header(info, TRUE);
     });
     // Before the decoder allocates anything for the picture's size.
@@ -289,11 +371,20 @@ std::unique_ptr<ImageReader> OpenJpeg(const std::string& path, std::FILE* file) 
       jpeg_start_decompress(info);
     });
     CheckSize(path, info->output_width, info->output_height);
+    if (errors->mask_records > 1) FailOpen(path, BadMaskRecord());
+    if (errors->mask_records == 1) {
+      try {
+        masks =
+            ParseMaskRecord(errors->mask_record, int(info->output_width), int(info->output_height));
+      } catch (const Error& error) {
+        FailOpen(path, error.what());
+      }
+    }
   } catch (...) {
     release();
     throw;
   }
-  return std::make_unique<JpegReader>(path, file, info, errors);
+  return std::make_unique<JpegReader>(path, file, info, errors, std::move(masks));
 }
 
 struct PngFailure {
@@ -303,9 +394,9 @@ struct PngFailure {
 class PngReader final : public ImageReader {
  public:
   PngReader(const std::string& path, std::FILE* file, png_structp png, png_infop info,
-            PngFailure* failure)
-      : ImageReader(path, int(png_get_image_width(png, info)),
-                    int(png_get_image_height(png, info))),
+            PngFailure* failure, std::vector<PictureMask> masks)
+      : ImageReader(path, int(png_get_image_width(png, info)), int(png_get_image_height(png, info)),
+                    std::move(masks)),
         file_(file),
         png_(png),
         info_(info),
@@ -359,6 +450,7 @@ std::unique_ptr<ImageReader> OpenPng(const std::string& path, std::FILE* file) {
     FailOpen(path, texts::kOutOfMemory);
   }
   int interlace = PNG_INTERLACE_NONE;
+  std::vector<PictureMask> masks;
   try {
     PngReader::Guarded(path, file, png, failure, [&] {
       png_init_io(png, file);
@@ -378,11 +470,30 @@ std::unique_ptr<ImageReader> OpenPng(const std::string& path, std::FILE* file) {
       png_read_update_info(png, info);
     });
     if (interlace != PNG_INTERLACE_NONE) FailOpen(path, texts::kPngInterlacedNotSupported);
+    // The text chunks before the picture's data, which is where a capture
+    // writes its mask record; libpng has read them with the header.
+    png_textp texts_read = nullptr;
+    const int count = png_get_text(png, info, &texts_read, nullptr);
+    const png_text* record = nullptr;
+    for (int i = 0; i < count; ++i) {
+      if (std::strcmp(texts_read[i].key, kMaskRecordKeyword) != 0) continue;
+      if (record != nullptr) FailOpen(path, BadMaskRecord());
+      record = &texts_read[i];
+    }
+    if (record != nullptr) {
+      try {
+        masks = ParseMaskRecord(record->text != nullptr ? record->text : "",
+                                int(png_get_image_width(png, info)),
+                                int(png_get_image_height(png, info)));
+      } catch (const Error& error) {
+        FailOpen(path, error.what());
+      }
+    }
   } catch (...) {
     release();
     throw;
   }
-  return std::make_unique<PngReader>(path, file, png, info, failure);
+  return std::make_unique<PngReader>(path, file, png, info, failure, std::move(masks));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "picture/picture_masks.h"
 
 namespace orvantis {
 
@@ -17,6 +20,9 @@ class ImageReader {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The masks the file records (picture_masks.h), checked to lie within
+  // the picture; none for most pictures.
+  const std::vector<PictureMask>& masks() const { return masks_; }
   // The rows read so far.
   int rows_read() const { return rows_read_; }
 
@@ -26,8 +32,8 @@ class ImageReader {
   void ReadRow(uint8_t* rgb);
 
  protected:
-  ImageReader(std::string path, int width, int height)
-      : path_(std::move(path)), width_(width), height_(height) {}
+  ImageReader(std::string path, int width, int height, std::vector<PictureMask> masks)
+      : path_(std::move(path)), width_(width), height_(height), masks_(std::move(masks)) {}
   virtual void ReadNextRow(uint8_t* rgb) = 0;
   [[noreturn]] void Fail(const std::string& reason) const;
   const std::string& path() const { return path_; }
@@ -37,10 +43,12 @@ class ImageReader {
   int width_;
   int height_;
   int rows_read_ = 0;
+  std::vector<PictureMask> masks_;
 };
 
-// Opens the picture at `path` and reads its header. Throws Error naming the
-// file when it cannot be opened or is no picture this reads.
+// Opens the picture at `path` and reads its header and masks (a BMP's from
+// its side file, when there is one). Throws Error naming the file when it
+// cannot be opened, is no picture this reads or has a damaged mask record.
 std::unique_ptr<ImageReader> OpenImageReader(const std::string& path);
 
 }  // namespace orvantis

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "base/bitmap24.h"
+#include "picture/picture_masks.h"
 
 namespace orvantis {
 
@@ -13,6 +16,10 @@ class ImageSink {
  public:
   virtual ~ImageSink() = default;
 
+  // The picture's masks (picture_masks.h), given before Begin when the
+  // picture has any to record; a file's writer stores them with the
+  // picture. Others ignore them.
+  virtual void SetMasks(const std::vector<PictureMask>& masks) { (void)masks; }
   // The picture's size, before any rows. A sink refuses a size it cannot
   // store here, before the caller has drawn anything.
   virtual void Begin(int width, int height) = 0;

@@ -57,8 +57,16 @@ class JpegSink final : public ImageSink {
   }
   ~JpegSink() override { jpeg_destroy_compress(&cinfo_); }
 
+  void SetMasks(const std::vector<PictureMask>& masks) override {
+    mask_comment_ = std::string(kMaskRecordKeyword) + " " + MaskRecordJson(masks);
+    has_masks_ = true;
+  }
+
   void Begin(int width, int height) override {
     CheckImageSize(width, height, ImageFormat::kJpeg);
+    // A comment holds at most 65533 bytes; a record of kMaxMasks masks of a
+    // picture a JPEG can hold takes less.
+    if (has_masks_ && mask_comment_.size() > 65533) throw Error(texts::kJpegCompressFailed);
     Run([&] {
       jpeg_stdio_dest(&cinfo_, out_);
       cinfo_.image_width = JDIMENSION(width);
@@ -71,6 +79,10 @@ class JpegSink final : public ImageSink {
       jpeg_set_quality(&cinfo_, quality_, TRUE);
       // Defaults give a baseline file; that stays so every viewer can open it.
       jpeg_start_compress(&cinfo_, TRUE);
+      if (has_masks_) {
+        jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(mask_comment_.data()),
+                          unsigned(mask_comment_.size()));
+      }
     });
   }
 
@@ -108,6 +120,8 @@ class JpegSink final : public ImageSink {
   int quality_;
   ErrorManager manager_;
   jpeg_compress_struct cinfo_;
+  std::string mask_comment_;
+  bool has_masks_ = false;
 };
 
 }  // namespace

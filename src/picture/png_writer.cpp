@@ -65,6 +65,11 @@ class PngSink final : public ImageSink {
   }
   ~PngSink() override { png_destroy_write_struct(&png_, &info_); }
 
+  void SetMasks(const std::vector<PictureMask>& masks) override {
+    mask_record_ = MaskRecordJson(masks);
+    has_masks_ = true;
+  }
+
   void Begin(int width, int height) override {
     CheckImageSize(width, height, ImageFormat::kPng);
     Run([&] {
@@ -78,6 +83,15 @@ class PngSink final : public ImageSink {
       png_set_compression_level(png_, kZlibLevel);
       png_set_filter(png_, PNG_FILTER_TYPE_BASE, kFilters);
       png_set_compression_buffer_size(png_, kChunkBytes);
+      if (has_masks_) {
+        // Before the picture's data, so a reader has it with the header.
+        png_text text = {};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>(kMaskRecordKeyword);
+        text.text = mask_record_.data();
+        text.text_length = mask_record_.size();
+        png_set_text(png_, info_, &text, 1);
+      }
       png_write_info(png_, info_);
       // Our rows hold blue, green, red; the file wants red first.
       png_set_bgr(png_);
@@ -115,6 +129,8 @@ class PngSink final : public ImageSink {
   Failure failure_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  std::string mask_record_;
+  bool has_masks_ = false;
 };
 
 }  // namespace

@@ -103,5 +103,74 @@ TEST(CompareReport, OpensFromDiskAndShowsARegionInBothPictures) {
   }
 }
 
+// Writes `picture` as a PNG that records `masks`.
+void SaveWithMasks(const Bitmap24& picture, const std::string& path,
+                   const std::vector<PictureMask>& masks) {
+  const auto sink = OpenImageFile(path, ImageFormat::kPng);
+  sink->SetMasks(masks);
+  sink->Begin(picture.width(), picture.height());
+  sink->WriteRows(picture, picture.height());
+  sink->Finish();
+}
+
+// The masks the pictures record are drawn hatched over their thumbnails,
+// at their places, and over the crops of a region they fall in.
+TEST(CompareReport, HatchesTheMasksOverThumbnailsAndCrops) {
+  TempDir dir;
+  const Bitmap24 page = RenderPage(300, TextLines(60));
+  SaveWithMasks(page, dir.File("before.png"), {{30, 90, 60, 30}});
+  Bitmap24 changed = RenderPage(300, TextLines(60));
+  FillRgb(changed, 0, 200, 300, 40, 230, 20, 20);
+  FillRgb(changed, 30, 90, 60, 30, 20, 20, 230);  // masked: no change
+  SaveWithMasks(changed, dir.File("after.png"), {{30, 90, 60, 30}, {0, 210, 45, 12}});
+
+  const CommandResult result =
+      RunProgram({"compare", "before.png", "after.png", "--report", "out/report.html"}, dir.path());
+  ASSERT_EQ(result.exit_status, 1) << result.err;
+  // The pixels under the masks that differ, at most all of them.
+  const size_t ignored = result.out.find("\"ignored\":{\"masked\":");
+  ASSERT_NE(ignored, std::string::npos) << result.out;
+  const long masked = std::stol(result.out.substr(ignored + 20));
+  EXPECT_GT(masked, 60 * 30);
+  EXPECT_LE(masked, 60 * 30 + 45 * 12);
+
+  TempDir config;
+  RunningForm running(config.path());
+  ASSERT_TRUE(running.Load(FileUri(dir.File("out/report.html"))));
+  WebKitEngine& engine = running->engine();
+  // Each mask's box against its picture's, as left,top,width,height.
+  const auto boxes = [&](const std::string& masks, const std::string& picture) {
+    return engine.EvaluateScript(
+        "(() => { const p = " + picture +
+        ".getBoundingClientRect();"
+        " return Array.from(" +
+        masks +
+        ").map(m => { const b = m.getBoundingClientRect();"
+        " return [b.left - p.left, b.top - p.top, b.width, b.height].map(Math.round).join(',');"
+        " }).join('|'); })()");
+  };
+  // The thumbnails are 200 pixels wide: two thirds of the pictures.
+  const std::string figures = "document.querySelectorAll('.pair figure')";
+  EXPECT_EQ(boxes(figures + "[0].querySelectorAll('.mask')", figures + "[0].querySelector('img')"),
+            "20,60,40,20");
+  EXPECT_EQ(boxes(figures + "[1].querySelectorAll('.mask')", figures + "[1].querySelector('img')"),
+            "20,60,40,20|0,140,30,8");
+  EXPECT_EQ(engine.EvaluateScript(
+                "getComputedStyle(document.querySelector('.mask')).backgroundImage.includes("
+                "'repeating-linear-gradient')"),
+            "true");
+
+  engine.EvaluateScript("document.querySelector('.region').click(); 0");
+  ASSERT_TRUE(RunUntil([&] {
+    return engine.EvaluateScript(
+               "String(document.getElementById('crop-after').complete && "
+               "document.querySelectorAll('#panel .mask').length === 1)") == "true";
+  }));
+  // The crop of the band starts at its row 200: the mask is 10 rows down.
+  EXPECT_EQ(
+      boxes("document.querySelectorAll('#panel .mask')", "document.getElementById('crop-after')"),
+      "0,10,45,12");
+}
+
 }  // namespace
 }  // namespace orvantis

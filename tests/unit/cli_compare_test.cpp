@@ -69,6 +69,25 @@ TEST(CompareOptions, RefusesWhatItCannotRun) {
   }
 }
 
+TEST(CompareOptions, MaskRectsAreFourPlainNumbers) {
+  EXPECT_EQ(Parse({"--mask-rect", "0,5,10,20", "a", "b", "--mask-rect", " 3 ,4,1,1"}).masks,
+            (std::vector<PictureMask>{{0, 5, 10, 20}, {3, 4, 1, 1}}));
+  EXPECT_TRUE(Parse({"a", "b"}).masks.empty());
+  for (const char* value :
+       {"", "1,2,3", "1,2,3,4,5", "-1,0,5,5", "0,-2,5,5", "0,0,0,5", "0,0,5,0", "0,0,5,-5",
+        "0x10,0,5,5", "+1,0,5,5", "1.5,0,5,5", "a,b,c,d", "0,0,99999999999,5", "1,,3,4"}) {
+    SCOPED_TRACE(value);
+    try {
+      Parse({"--mask-rect", value, "a", "b"});
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "选项 --mask-rect 的值无效：\"" + std::string(value) +
+                    "\"，应为 X,Y,宽,高 四个整数（X、Y 不小于 0，宽、高大于 0）");
+    }
+  }
+}
+
 TEST(PlanComparePairs, PairsFoldersByRelativeName) {
   TempDir dir;
   namespace fs = std::filesystem;

@@ -60,6 +60,9 @@ TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
       {"private-addresses", {"refuse"}},
       {"header", {"X-Token: abc", "Accept-Language: zh"}},
       {"block", {"*/ads/*", "*://*.tracker.test/*"}},
+      {"mask", {"#clock", ".ad"}},
+      {"selector", {"main > article"}},
+      {"padding", {"8"}},
   };
   const char* job_index = "1";
   const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);

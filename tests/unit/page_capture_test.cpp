@@ -8,12 +8,15 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/error.h"
 #include "bmp_decode.h"
 #include "capture/page_settle.h"
 #include "fake_engine.h"
+#include "picture/image_reader.h"
+#include "picture/picture_sink.h"
 #include "temp_dir.h"
 
 namespace orvantis {
@@ -363,6 +366,114 @@ TEST(CapturePageToFile, WritesTheWholePageInDevicePixels) {
 }
 
 }  // namespace
+// Masks are the matching elements' boxes in the picture's device pixels,
+// clipped to it, recorded in the file and returned; the pixels stay.
+TEST(CapturePageToFile, RecordsTheMaskedElementsBoxes) {
+  testing::TempDir out;
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    FakeEngine engine(With(Page(300, 900, 200, 250), [&](Options& o) {
+      o.device_scale = scale;
+      o.element_boxes["#clock"] = {{10, 20, 40, 30}, {0, 0, 0, 0}};  // the second not laid out
+      o.element_boxes[".ad"] = {{250, 880, 320, 950}};               // past the page's corner
+    }));
+    CaptureControl control;
+    control.mask_selectors = {"#clock", ".ad", "#nothing"};
+    const CaptureResult result =
+        CapturePageToFile(engine, out.File("x.png"), ImageFormat::kPng, control);
+    const std::vector<PictureMask> expected = {{10 * scale, 20 * scale, 30 * scale, 10 * scale},
+                                               {250 * scale, 880 * scale, 50 * scale, 20 * scale}};
+    EXPECT_TRUE(result.masks_recorded);
+    EXPECT_EQ(result.masks, expected);
+    const auto reader = OpenImageReader(out.File("x.png"));
+    EXPECT_EQ(reader->masks(), expected);
+    std::vector<uint8_t> row(size_t(reader->width()) * 3);
+    for (int y = 0; y <= 20 * scale; ++y) reader->ReadRow(row.data());
+    const Bgr drawn = ColourAt(10 * scale, 20 * scale);
+    EXPECT_EQ((Bgr{row[30 * scale + 2], row[30 * scale + 1], row[30 * scale]}), drawn);
+  }
+  // Without selectors nothing is recorded, not even an empty record.
+  FakeEngine plain(Page(300, 900, 200, 250));
+  EXPECT_FALSE(CapturePageToFile(plain, out.File("y.png"), ImageFormat::kPng).masks_recorded);
+}
+
+// --selector: the picture is the element's box (padded, clipped to the
+// page), drawn whole after the box around it is unrolled; masks are in its
+// pixels. No match fails naming the selector.
+TEST(CapturePage, KeepsOnlyTheSelectedElementsBox) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    FakeEngine engine(With(Page(300, 600, 200, 250), [&](Options& o) {
+      o.device_scale = scale;
+      // Laid out whole, the page grows to 2000 and the element with it.
+      o.unrolled_around_height = 2000;
+      o.element_boxes["main"] = {{30, 100, 130, 1900}, {0, 0, 300, 10}};
+      o.element_boxes["#clock"] = {{5, 90, 60, 120}};
+    }));
+    CaptureControl control;
+    control.element_selector = "main";
+    control.element_padding = 15;
+    control.mask_selectors = {"#clock"};
+    CaptureResult result;
+    PictureSink sink;
+    result = CapturePageInto(engine, sink, control);
+    const Bitmap24 picture = sink.Take();
+    ASSERT_EQ(picture.width(), 130 * scale);  // 15 + 100 + 15
+    ASSERT_EQ(picture.height(), 1830 * scale);
+    EXPECT_EQ(result.width, picture.width());
+    EXPECT_EQ(result.height, picture.height());
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {picture.width() - 1, picture.height() - 1}, {17, 1500 * scale}}) {
+      EXPECT_EQ(PixelAt(picture, x, y), ColourAt(15 * scale + x, 85 * scale + y)) << x << "," << y;
+    }
+    EXPECT_NE(std::find(engine.calls().begin(), engine.calls().end(), "unroll around main"),
+              engine.calls().end());
+    // The clock's box from the element's padded corner, the part left of it
+    // clipped away.
+    EXPECT_EQ(result.masks, (std::vector<PictureMask>{{0, 5 * scale, 45 * scale, 30 * scale}}));
+  }
+  // Padding stops at the page's edges.
+  FakeEngine edge(With(Page(300, 600, 200, 250), [](Options& o) {
+    o.element_boxes["h1"] = {{5, 0, 300, 40}};
+  }));
+  CaptureControl padded;
+  padded.element_selector = "h1";
+  padded.element_padding = 20;
+  const Bitmap24 top = CapturePage(edge, padded);
+  EXPECT_EQ(top.width(), 300);
+  EXPECT_EQ(top.height(), 60);
+  EXPECT_EQ(PixelAt(top, 0, 0), ColourAt(0, 0));
+
+  // A page too tall for a JPEG still gives the picture of an element on it.
+  testing::TempDir out;
+  FakeEngine tall(With(Page(300, 70000, 300, 2000), [](Options& o) {
+    o.element_boxes["footer"] = {{0, 69900, 300, 70000}};
+  }));
+  CaptureControl footer;
+  footer.element_selector = "footer";
+  const CaptureResult written =
+      CapturePageToFile(tall, out.File("footer.jpg"), ImageFormat::kJpeg, footer);
+  EXPECT_EQ(written.width, 300);
+  EXPECT_EQ(written.height, 100);
+
+  for (const auto& [selector, boxes, text] :
+       {std::tuple{"#missing", std::vector<ElementBox>{}, "网页中没有匹配选择器的元素：#missing"},
+        {"#hidden", std::vector<ElementBox>{{40, 40, 40, 60}},
+         "匹配选择器的元素在网页上没有大小：#hidden"}}) {
+    SCOPED_TRACE(selector);
+    FakeEngine engine(Page(300, 600, 200, 250));
+    if (!boxes.empty()) engine.options().element_boxes[selector] = boxes;
+    CaptureControl control;
+    control.element_selector = selector;
+    try {
+      CapturePage(engine, control);
+      ADD_FAILURE() << "captured";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), text);
+    }
+  }
+}
+
 TEST(CapturePage, ReportsProgressUpToThePlannedTiles) {
   FakeEngine engine(Page(800, 3000, 800, 600));
   std::vector<std::pair<int64_t, int64_t>> reports;

@@ -596,6 +596,67 @@
       return document.documentElement !== null;
     },
 
+    // The border boxes of the elements matching each of `selectors` in turn,
+    // in device pixels (`scale` to a CSS pixel) of the document from its top
+    // left corner, the edges rounded outwards, as {boxes: [{left, top,
+    // right, bottom}]}; {invalid: selector} for one the page cannot read.
+    elementBoxes(selectors, scale) {
+      // A 64th of a pixel is layout's own unit; finer is rounding noise.
+      const device = (css) => Math.round(css * scale * 64) / 64;
+      const boxes = [];
+      for (const selector of selectors) {
+        let found;
+        try {
+          found = document.querySelectorAll(selector);
+        } catch (e) {
+          return {invalid: selector};
+        }
+        for (const el of found) {
+          const r = el.getBoundingClientRect();
+          boxes.push({
+            left: Math.floor(device(r.left + window.scrollX)),
+            top: Math.floor(device(r.top + window.scrollY)),
+            right: Math.ceil(device(r.right + window.scrollX)),
+            bottom: Math.ceil(device(r.bottom + window.scrollY)),
+          });
+        }
+      }
+      return {boxes: boxes};
+    },
+
+    // Gives each box around the first element matching `selector` that
+    // scrolls its content, and their ancestors, their content's height, as
+    // unrollScrollArea does, so the element is laid out whole in the
+    // document.
+    unrollAround(selector) {
+      let el = null;
+      try {
+        el = document.querySelector(selector);
+      } catch (e) {
+        return;
+      }
+      const st = state();
+      for (let a = el ? parentOf(el) : null; a; a = parentOf(a)) {
+        if (a === document.body || a === document.documentElement) break;
+        if (a.scrollHeight <= a.clientHeight + 1 && a.scrollWidth <= a.clientWidth + 1) continue;
+        if (!scrollsOnItsOwn(a) && !scrollingOverflow.test(getComputedStyle(a).overflowX))
+          continue;
+        a.scrollTop = 0;
+        a.scrollLeft = 0;
+        for (let b = a; b; b = parentOf(b)) {
+          setEach(st, b, {
+            'height': 'auto',
+            'max-height': 'none',
+            'overflow': 'visible',
+            'contain': 'none',
+            'flex-basis': 'auto',
+          });
+        }
+      }
+      // The capture's own changes, which holding the page must not undo.
+      if (st.hold) st.hold.takeRecords();
+    },
+
     // Hides, without removing, every element matching any of `selectors`, so
     // the page keeps its layout and height.
     hideElements(selectors) {

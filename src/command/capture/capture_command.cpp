@@ -33,6 +33,7 @@
 #include "command/capture/private_display.h"
 #include "command/capture/view_session.h"
 #include "command/cli_closed_pipe.h"
+#include "picture/picture_masks.h"
 
 namespace orvantis {
 
@@ -121,6 +122,15 @@ void CopyToStandardOutput(const std::string& path) {
   }
   if (std::ferror(in.get())) throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
   if (std::fflush(stdout) != 0) throw Error(texts::kCliStandardOutputFailed + SystemReason(errno));
+}
+
+// Removes the temporary picture of standard output, if any, and the side
+// file of its masks that a BMP gets (the masks reach standard output only
+// in a PNG or JPEG, and in the report line).
+void RemoveTemporary(const std::string& temporary) {
+  if (temporary.empty()) return;
+  g_unlink(temporary.c_str());
+  g_unlink(MaskSidePath(temporary).c_str());
 }
 
 // A name for the picture on its way to standard output.
@@ -232,7 +242,7 @@ class Run {
         if (report.timings) report.timings->write_us += g_get_monotonic_time() - copy_start;
       }
     } catch (const CaptureCancelled&) {
-      if (!temporary.empty()) g_unlink(temporary.c_str());
+      RemoveTemporary(temporary);
       report.status = kStatusCancelled;
       report.milliseconds = (g_get_monotonic_time() - start) / 1000;
       Report(report);
@@ -241,7 +251,7 @@ class Run {
       report.status = kStatusFailed;
       report.error = error.what();
     }
-    if (!temporary.empty()) g_unlink(temporary.c_str());
+    RemoveTemporary(temporary);
     if (report.status == kStatusOk && !earlier.path.empty()) {
       report.compared_with = earlier.path;
       if (earlier.lost) {

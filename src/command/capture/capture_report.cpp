@@ -28,6 +28,22 @@ std::string ReportLine(const PictureReport& report) {
   number("milliseconds", report.milliseconds);
   AddTextOrNullMember(builder, "error", report.error);
   if (report.blocked_requests) number("blocked_requests", report.blocked_requests);
+  if (report.masks) {
+    json_builder_set_member_name(builder, "masks");
+    json_builder_begin_array(builder);
+    for (const PictureMask& mask : *report.masks) {
+      json_builder_begin_object(builder);
+      for (const auto& [name, value] : {std::pair{"x", mask.x},
+                                        {"y", mask.y},
+                                        {"width", mask.width},
+                                        {"height", mask.height}}) {
+        json_builder_set_member_name(builder, name);
+        json_builder_add_int_value(builder, value);
+      }
+      json_builder_end_object(builder);
+    }
+    json_builder_end_array(builder);
+  }
   if (report.compare) {
     json_builder_set_member_name(builder, "compare");
     json_builder_begin_object(builder);

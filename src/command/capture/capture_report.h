@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command/compare_report.h"
+#include "picture/picture_masks.h"
 
 namespace orvantis {
 
@@ -52,6 +54,8 @@ struct PictureReport {
   std::optional<ComparisonOutcome> compare;
   // With --block: the page's requests that were not made.
   std::optional<int> blocked_requests;
+  // With --mask: the masks recorded in the picture, in its pixels.
+  std::optional<std::vector<PictureMask>> masks;
 };
 
 inline constexpr const char* kStatusOk = "ok";
@@ -68,7 +72,8 @@ inline constexpr const char* kStatusCancelled = "cancelled";
 // object of display_start_ms, view_size_ms, web_process_start_ms, load_ms,
 // settle_ms, tiles_ms and write_ms, each rounded down; and when it was
 // compared, "compare": an object with "with" (the earlier picture) and the
-// members of AddComparisonMembers. Any text is escaped by the
+// members of AddComparisonMembers; with masks, "masks": an array of objects
+// of x, y, width and height. Any text is escaped by the
 // JSON library, so each report stays on one line; bytes of a text that are
 // not UTF-8 become U+FFFD, so the line is valid JSON whatever the input.
 std::string ReportLine(const PictureReport& report);

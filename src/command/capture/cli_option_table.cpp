@@ -121,6 +121,11 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       // captured address's own requests, requests never made.
       {"header", 0, K::kTexts, kCliHelpHeader, kCliArgHeader, ParsedLater{}},
       {"block", 0, K::kTexts, kCliHelpBlock, kCliArgPattern, &O::block},
+      // Masks and the picture of one element.
+      {"mask", 0, K::kTexts, kCliHelpMask, kCliArgSelector, &O::masks},
+      {"selector", 0, K::kText, kCliHelpSelector, kCliArgSelector, &O::selector},
+      {"padding", 0, K::kNumber, kCliHelpPadding, kCliArgPixels, &O::padding, 0,
+       kMaximumCaptureWidth},
   };
   return table;
 }

@@ -64,6 +64,12 @@ struct CaptureOptions {
   // the patterns of requests never made (web_extension/).
   std::vector<RequestHeader> headers;
   std::vector<std::string> block;
+  // Selectors of the elements recorded as the pictures' masks (--mask).
+  std::vector<std::string> masks;
+  // The element each picture is of, or empty for the whole page
+  // (--selector), and the CSS pixels kept around it (--padding).
+  std::string selector;
+  int padding = 0;
   bool operator==(const CaptureOptions&) const = default;
 };
 

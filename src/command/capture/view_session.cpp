@@ -284,6 +284,9 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     };
     // The next picture loads its page anew.
     control.page_after = PageAfterCapture::kDiscarded;
+    control.mask_selectors = options_.masks;
+    control.element_selector = options_.selector;
+    control.element_padding = options_.padding;
     count(timings.settle_us);
     const CaptureResult written =
         CapturePageToFile(limited, output_path.empty() ? picture.file : output_path,
@@ -300,6 +303,7 @@ void ViewSession::Capture(const PlannedPicture& picture, const PlannedPicture* n
     report.status = kStatusOk;
     report.picture_width = written.width;
     report.picture_height = written.height;
+    if (written.masks_recorded) report.masks = written.masks;
   } catch (const CaptureCancelled&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -28,9 +29,11 @@ struct RawOptions {
   gchar* output = nullptr;
   gchar* report = nullptr;
   gboolean side_by_side = FALSE;
+  gchar** mask_rects = nullptr;
   gchar** paths = nullptr;
 
   ~RawOptions() {
+    g_strfreev(mask_rects);
     g_free(threshold);
     g_free(output);
     g_free(report);
@@ -52,6 +55,8 @@ GOptionContext* MakeContext(RawOptions& raw) {
       {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output, kCompareHelpOutput, kCompareArgFolder},
       {"report", 0, 0, G_OPTION_ARG_FILENAME, &raw.report, kCompareHelpReport, kCompareArgReport},
       {"side-by-side", 0, 0, G_OPTION_ARG_NONE, &raw.side_by_side, kCompareHelpSideBySide, nullptr},
+      {"mask-rect", 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.mask_rects, kCompareHelpMaskRect,
+       kCompareArgRect},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.paths, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -71,6 +76,29 @@ double ThresholdOption(const gchar* text) {
   }
   return value;
 }
+
+}  // namespace
+
+PictureMask ParseMaskRect(const std::string& text) {
+  const auto refuse = [&text] {
+    return UsageError(FormatText(texts::kCompareBadMaskRect, {{"value", text}}));
+  };
+  g_auto(GStrv) parts = g_strsplit(text.c_str(), ",", -1);
+  if (g_strv_length(parts) != 4) throw refuse();
+  int values[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::string part = Trimmed(parts[i]);
+    // Plain decimal numbers only: no sign, no "0x".
+    const bool decimal = !part.empty() && std::all_of(part.begin(), part.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+    const std::optional<int32_t> value = decimal ? IntegerValue(part) : std::nullopt;
+    if (!value || *value < (i < 2 ? 0 : 1)) throw refuse();
+    values[i] = *value;
+  }
+  return {values[0], values[1], values[2], values[3]};
+}
+
+namespace {
 
 bool IsPictureName(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();
@@ -140,6 +168,9 @@ CompareOptions ParseCompareOptions(int argc, char** argv) {
   if (raw.output) options.output = raw.output;
   if (raw.report) options.report = raw.report;
   options.side_by_side = raw.side_by_side;
+  for (gchar** rect = raw.mask_rects; rect != nullptr && *rect != nullptr; ++rect) {
+    options.masks.push_back(ParseMaskRect(*rect));
+  }
   if (options.side_by_side && options.output.empty() && options.report.empty()) {
     throw UsageError(texts::kCompareSideBySideNeedsFolder);
   }

@@ -21,6 +21,8 @@ struct CompareOptions {
   std::string output;  // the diff pictures' folder, or empty
   std::string report;  // the HTML report's file, or empty
   bool side_by_side = false;
+  // --mask-rect, in the order given.
+  std::vector<PictureMask> masks = {};
 };
 
 // Reads the arguments after the command word (argv[0] is the program's
@@ -28,6 +30,10 @@ struct CompareOptions {
 // exactly two pictures or folders, and for --side-by-side without a folder
 // for the diff pictures (--output or --report).
 CompareOptions ParseCompareOptions(int argc, char** argv);
+
+// "X,Y,W,H" as a rectangle of pixels whose content is not compared: four
+// plain decimal numbers, X and Y from 0, W and H from 1. Throws UsageError.
+PictureMask ParseMaskRect(const std::string& text);
 
 // The --help text of the command.
 std::string CompareHelpText();

@@ -118,8 +118,14 @@ bool TakeMadeSide(const std::string& thumbnail, const std::string& crops, const 
   return true;
 }
 
+// A picture's masks, for the page's script to hatch over its thumbnail.
+struct SideMasks {
+  const std::vector<PictureMask>* masks = nullptr;
+  int width = 0;  // the picture's
+};
+
 Fragment Thumbnail(const char* label, const std::string& picture, const Side& side,
-                   const fs::path& base) {
+                   const fs::path& base, const SideMasks& masks = {}) {
   using namespace report_templates;
   Fragment shown =
       side.thumbnail.empty()
@@ -127,20 +133,38 @@ Fragment Thumbnail(const char* label, const std::string& picture, const Side& si
           : kThumbnailHtml.Fill({{"src", Link(side.thumbnail, base)},
                                  {"width", std::to_string(side.sizes.thumbnail_width)},
                                  {"height", std::to_string(side.sizes.thumbnail_height)}});
+  if (!side.thumbnail.empty() && masks.masks != nullptr && !masks.masks->empty()) {
+    shown = kMaskedHtml.Fill({{"masks", MaskRecordJson(*masks.masks)},
+                              {"width", std::to_string(masks.width)},
+                              {"content", std::move(shown)}});
+  }
   if (!picture.empty()) {
     shown = kLinkHtml.Fill({{"href", Link(picture, base)}, {"content", std::move(shown)}});
   }
   return kFigureHtml.Fill({{"label", label}, {"picture", std::move(shown)}});
 }
 
-// One region's crop members: data-SIDE-crop and data-SIDE-size, when it has one.
-Fragment CropData(const char* side_name, const Side& side, size_t index, const fs::path& base) {
+// One region's crop members: data-SIDE-crop and data-SIDE-size, when it has
+// one, and data-SIDE-masks, the masks over the crop in its own pixels, when
+// any lies on it.
+Fragment CropData(const char* side_name, const Side& side, size_t index, const fs::path& base,
+                  const std::vector<PictureMask>* masks = nullptr) {
   if (index >= side.crops.size() || side.crops[index].empty()) return {};
   const PixelRect& size = side.sizes.crops[index];
-  return report_templates::kRegionCropHtml.Fill(
+  Fragment crop = report_templates::kRegionCropHtml.Fill(
       {{"side", side_name},
        {"src", Link(side.crops[index], base)},
        {"size", std::to_string(size.width) + "," + std::to_string(size.height)}});
+  if (masks == nullptr || masks->empty()) return crop;
+  std::vector<PictureMask> moved;
+  for (const PictureMask& mask : *masks) {
+    moved.push_back({mask.x - size.x, mask.y - size.y, mask.width, mask.height});
+  }
+  moved = ClipMasks(moved, size.width, size.height);
+  if (moved.empty()) return crop;
+  return Fragment::Join(
+      {std::move(crop), report_templates::kRegionMasksHtml.Fill(
+                            {{"side", side_name}, {"masks", MaskRecordJson(moved)}})});
 }
 
 Fragment PairSection(const ReportEntry& entry, size_t number, const fs::path& files,
@@ -189,12 +213,27 @@ Fragment PairSection(const ReportEntry& entry, size_t number, const fs::path& fi
               {{"before", std::to_string(c.before_width) + "×" + std::to_string(c.before_height)},
                {"after", std::to_string(c.after_width) + "×" + std::to_string(c.after_height)},
                {"pixels", std::to_string(c.changed_pixels)}})}});
+    if (c.masked) {
+      sizes = Fragment::Join(
+          {std::move(sizes),
+           kSizesHtml.Fill({{"sizes", FormatText(texts::kReportMasked,
+                                                 {{"masked", std::to_string(c.masked_pixels)},
+                                                  {"antialiasing",
+                                                   std::to_string(c.antialiasing_pixels)}})}})});
+    }
   }
+  const PictureComparison* masked = entry.comparison ? &*entry.comparison : nullptr;
+  const SideMasks before_masks =
+      masked ? SideMasks{&masked->before_masks, masked->before_width} : SideMasks{};
+  const SideMasks after_masks =
+      masked ? SideMasks{&masked->after_masks, masked->after_width} : SideMasks{};
   std::vector<Fragment> thumbnails;
   if (!entry.pair.before.empty())
-    thumbnails.push_back(Thumbnail(texts::kReportBefore, entry.pair.before, before, base));
+    thumbnails.push_back(
+        Thumbnail(texts::kReportBefore, entry.pair.before, before, base, before_masks));
   if (!entry.pair.after.empty())
-    thumbnails.push_back(Thumbnail(texts::kReportAfter, entry.pair.after, after, base));
+    thumbnails.push_back(
+        Thumbnail(texts::kReportAfter, entry.pair.after, after, base, after_masks));
   if (!entry.diff.empty())
     thumbnails.push_back(Thumbnail(texts::kReportDiff, entry.diff, diff, base));
   Fragment regions;
@@ -206,8 +245,8 @@ Fragment PairSection(const ReportEntry& entry, size_t number, const fs::path& fi
           {{"kind", RegionKindName(region.kind)},
            {"before", Rect(region.before)},
            {"after", Rect(region.after)},
-           {"before_crop", CropData("before", before, i, base)},
-           {"after_crop", CropData("after", after, i, base)},
+           {"before_crop", CropData("before", before, i, base, before_masks.masks)},
+           {"after_crop", CropData("after", after, i, base, after_masks.masks)},
            {"text", FormatText(texts::kReportRegion,
                                {{"kind", RegionText(region.kind)},
                                 {"before", std::to_string(region.before.y)},

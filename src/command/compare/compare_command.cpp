@@ -79,6 +79,7 @@ ComparisonOutcome ComparePairOf(const ComparePair& pair, size_t index,
   CompareSettings settings;
   settings.threshold = options.threshold;
   settings.include_antialiasing = options.include_antialiasing;
+  settings.masks = options.masks;
   // A report without --output keeps its diff pictures in its own folder.
   const std::string diff_folder =
       !options.output.empty() || options.report.empty()
