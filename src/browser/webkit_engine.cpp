@@ -250,6 +250,7 @@ void WebKitEngine::AddCaptureModuleToEachPage() {
 }
 
 void WebKitEngine::Navigate(const std::string& address) {
+  if (answers_challenges_) NoteChallengeOrigin(address);
   webkit_web_view_load_uri(view_, address.c_str());
   // The user asked for this address, so it may turn out to be a download;
   // the view reports it as the engine wrote it.

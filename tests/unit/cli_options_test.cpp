@@ -57,6 +57,14 @@ TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
       {"skip-existing", {}},
       {"timings", {}},
       {"compare-with", {"earlier"}},
+      {"cookie", {"session=abc", "theme=dark"}},
+      {"cookies", {"cookies.txt"}},
+      {"auth", {"ann:secret"}},
+      {"color-scheme", {"dark"}},
+      {"reduced-motion", {}},
+      {"timezone", {"Asia/Tokyo"}},
+      {"locale", {"de-DE"}},
+      {"freeze-time", {"2024-05-01T08:00:00Z"}},
   };
   const char* job_index = "1";
   const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);

@@ -11,6 +11,7 @@
 #include "base/view_size.h"
 #include "capture/page_capture.h"
 #include "command/capture/cli_height_limit.h"
+#include "command/capture/cli_page_options.h"
 
 namespace orvantis {
 
@@ -66,6 +67,13 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // functions while the picture before it is made.
   engine_.AddCaptureModuleToEachPage();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
+  if (!options_.auth.empty()) {
+    const auto [user, password] = SplitAuth(options_.auth);
+    engine_.SetCredentials(user, password);
+  }
+  if (!options_.freeze_time.empty()) {
+    engine_.FreezeClock(MomentMilliseconds(options_.freeze_time, options_.timezone));
+  }
   // A page whose scripts never return is given up within the run's timeout.
   engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] {
