@@ -101,7 +101,10 @@ class WebKitEngine final : public Engine {
   void AddCaptureModuleToEachPage();
   // Answers the HTTP basic and digest challenges of the host (and port) of
   // the address Navigate was given last with `user` and `password`; any
-  // other challenge, and a second one after a failed answer, is refused.
+  // other challenge, and a second one after a failed answer, is refused
+  // (the load goes on without a login, so the server's refusal is what it
+  // gets). An empty `user` refuses every challenge: in place of the
+  // engine's login form, which a view nobody sees would wait on.
   void SetCredentials(const std::string& user, const std::string& password);
   // Every page this view loads reads the moment `milliseconds` (since 1970)
   // from `new Date()` and `Date.now()`, in all its frames, from before its

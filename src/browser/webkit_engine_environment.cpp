@@ -107,15 +107,18 @@ gboolean WebKitEngine::OnAuthenticate(WebKitWebView*, WebKitAuthenticationReques
   const WebKitAuthenticationScheme scheme = webkit_authentication_request_get_scheme(request);
   const char* host = webkit_authentication_request_get_host(request);
   const bool ours =
-      !engine->challenge_host_.empty() && host != nullptr &&
+      !engine->user_.empty() && !engine->challenge_host_.empty() && host != nullptr &&
       g_ascii_strcasecmp(host, engine->challenge_host_.c_str()) == 0 &&
       int(webkit_authentication_request_get_port(request)) == engine->challenge_port_ &&
       !webkit_authentication_request_is_for_proxy(request) &&
       (scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC ||
        scheme == WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST);
-  // A retry means the answer was wrong: asking again would loop.
+  // A retry means the answer was wrong: asking again would loop. Going on
+  // without a login gives the server's own refusal (its 401 page), which
+  // fails the load as any 401 does; cancelling would end the load as if
+  // stopped, with nothing to say why.
   if (!ours || webkit_authentication_request_is_retry(request)) {
-    webkit_authentication_request_cancel(request);
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
   }
   WebKitCredential* credential = webkit_credential_new(

@@ -13,6 +13,8 @@ struct TestServer::State {
   std::map<std::string, Reply> replies;
   std::map<std::string, int> requests;
   std::map<std::string, std::string> user_agents;
+  // The headers of the last request for each path, names in lower case.
+  std::map<std::string, std::map<std::string, std::string>> headers;
   std::vector<gint64> request_times;
   // Held until the last of the server and its thread lets go, so that
   // ending the server never reaches a context its thread has freed.
@@ -56,9 +58,29 @@ void Answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     const char* agent = soup_message_headers_get_one(
         soup_server_message_get_request_headers(message), "User-Agent");
     state->user_agents[path] = agent ? agent : "";
+    std::map<std::string, std::string>& kept = state->headers[path];
+    kept.clear();
+    SoupMessageHeadersIter each;
+    soup_message_headers_iter_init(&each, soup_server_message_get_request_headers(message));
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&each, &name, &value)) {
+      g_autofree gchar* lower = g_ascii_strdown(name, -1);
+      kept[lower] = value;
+    }
     auto found = state->replies.find(path);
     if (found != state->replies.end()) {
       reply = found->second;
+      if (!reply.required_header.empty()) {
+        const char* given = soup_message_headers_get_one(
+            soup_server_message_get_request_headers(message), reply.required_header.c_str());
+        if (!given || std::string(given).find(reply.required_text) == std::string::npos) {
+          TestServer::Reply refused;
+          refused.status = SOUP_STATUS_FORBIDDEN;
+          if (reply.refused) refused = *reply.refused;
+          reply = refused;
+        }
+      }
     } else {
       reply.status = SOUP_STATUS_NOT_FOUND;
       reply.body = "<!doctype html><title>missing</title><p>No such page.";
@@ -180,6 +202,15 @@ std::string TestServer::UserAgentOf(const std::string& path) const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   auto agent = state_->user_agents.find(path);
   return agent == state_->user_agents.end() ? "" : agent->second;
+}
+
+std::string TestServer::HeaderOf(const std::string& path, const std::string& name) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const auto headers = state_->headers.find(path);
+  if (headers == state_->headers.end()) return "";
+  g_autofree gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  const auto found = headers->second.find(lower);
+  return found == headers->second.end() ? "" : found->second;
 }
 
 std::vector<gint64> TestServer::RequestTimes() const {

@@ -26,6 +26,12 @@ class TestServer {
     // Held back this long, as a slow site would, without holding up the
     // other answers.
     int delay_ms = 0;
+    // When `required_header` is set, only a request whose header of that
+    // name holds `required_text` gets this reply; any other gets `refused`
+    // (a 401 asking for a login, say), or a bare 403 when that is null.
+    std::string required_header = {};
+    std::string required_text = {};
+    std::shared_ptr<const Reply> refused = {};
   };
 
   // `port` 0 takes any free port.
@@ -49,6 +55,8 @@ class TestServer {
   int Requests(const std::string& path) const;
   // The User-Agent of the last request for `path`, or empty.
   std::string UserAgentOf(const std::string& path) const;
+  // The header `name` of the last request for `path`, or empty.
+  std::string HeaderOf(const std::string& path, const std::string& name) const;
   // When each request came, in g_get_monotonic_time's microseconds, in order.
   std::vector<gint64> RequestTimes() const;
 

@@ -67,10 +67,11 @@ PageView::PageView(const CaptureOptions& options, int top) : options_(options) {
   // functions while the picture before it is made.
   engine_.AddCaptureModuleToEachPage();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
-  if (!options_.auth.empty()) {
-    const auto [user, password] = SplitAuth(options_.auth);
-    engine_.SetCredentials(user, password);
-  }
+  // Nobody could answer the engine's own login form: a page asking for a
+  // login it was not given fails at once with the server's refusal.
+  const auto [user, password] =
+      options_.auth.empty() ? std::pair<std::string, std::string>() : SplitAuth(options_.auth);
+  engine_.SetCredentials(user, password);
   if (!options_.freeze_time.empty()) {
     engine_.FreezeClock(MomentMilliseconds(options_.freeze_time, options_.timezone));
   }
