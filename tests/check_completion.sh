@@ -62,6 +62,7 @@ expect 'orvantis capture --wait-for ' ''
 expect 'orvantis capture --color-scheme ' 'dark light'
 expect 'orvantis capture --cookies pages' 'pages.txt'
 expect 'orvantis capture --auth ' ''
+expect 'orvantis capture --timezone Asia/Tok' 'Asia/Tokyo'
 expect 'orvantis capture --reduced' '--reduced-motion'
 
 # The window takes no command but capture and compare.
