@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command/capture/cli_cookies.h"
 #include "command/capture/cli_options.h"
 #include "temp_dir.h"
 
@@ -151,6 +152,38 @@ TEST(PageOptions, RefusedValuesNameTheFaultButNeverTheSecret) {
       }
       EXPECT_EQ(message.find("SECRET"), std::string::npos) << message;
     }
+  }
+}
+
+// Each --cookie goes to every host of the run once, for that host alone;
+// the file's cookies come as written, and a file address has no host.
+TEST(PageOptions, CookiesGoToTheHostOfEveryAddressAfterThoseOfTheFile) {
+  TempDir dir;
+  WriteBytes(dir.File("cookies.txt"), ".example.org\tTRUE\t/app\tTRUE\t0\tfid\tf\n");
+  CaptureOptions options;
+  options.cookies = {"a=1", "b=2"};
+  options.cookie_file = dir.File("cookies.txt");
+  const std::vector<PlannedPicture> pictures = {{"", "http://one.test/x", 400, 1, ""},
+                                                {"", "https://one.test:8443/y", 800, 2, ""},
+                                                {"", "http://127.0.0.1:8080/", 400, 3, ""},
+                                                {"", "file:///tmp/page.html", 400, 4, ""}};
+  const std::vector<Cookie> expected = {
+      {"fid", "f", "example.org", true, "/app", true, false, 0},
+      {"a", "1", "127.0.0.1"},
+      {"b", "2", "127.0.0.1"},
+      {"a", "1", "one.test"},
+      {"b", "2", "one.test"},
+  };
+  EXPECT_EQ(CookiesForRun(options, pictures), expected);
+
+  WriteBytes(dir.File("cookies.txt"), "example.org\tMAYBE\t/\tFALSE\t0\tfid\tSECRET\n");
+  try {
+    CookiesForRun(options, pictures);
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cookie 文件 \"" + dir.File("cookies.txt") +
+                  "\" 第 1 行不是 Cookie：第 2 个字段应为 TRUE 或 FALSE");
   }
 }
 
