@@ -201,7 +201,9 @@ TEST_F(CaptureEnvironment, SecretsStayOutOfTheProcessListTheReportAndTheErrors) 
   bool seen_running = false;
   std::string shown;
   while (!done) {
-    if (server_.Requests("/held.html") > 0 && !DescendantsNamed(getpid(), "orvantis").empty()) {
+    // The run's web process is up and its page asked for.
+    if (server_.Requests("/held.html") > 0 &&
+        !DescendantsNamed(getpid(), "WebKitWebProces").empty()) {
       seen_running = true;
       g_autoptr(GDir) proc = g_dir_open("/proc", 0, nullptr);
       while (const char* entry = proc ? g_dir_read_name(proc) : nullptr) {
