@@ -63,13 +63,22 @@ expect 'orvantis capture --block ' ''
 expect 'orvantis capture --header X' ''
 # Headers from a file: its name after the '@'.
 expect 'orvantis capture --header @pages' '@pages.txt'
+expect 'orvantis capture --color-scheme ' 'dark light'
+expect 'orvantis capture --cookies pages' 'pages.txt'
+expect 'orvantis capture --auth ' ''
+expect 'orvantis capture --timezone Asia/Tok' 'Asia/Tokyo'
+expect 'orvantis capture --reduced' '--reduced-motion'
+
 # The window takes no command but capture and compare.
 expect 'orvantis page.' ''
 
 # Every option of the command's --help is offered.
 offered=" $(complete_line 'orvantis capture -') "
 help=$("$program" capture --help) || { echo "$program capture --help failed"; exit 1; }
-listed=$(grep -E '^ +-' <<<"$help" | grep -oE -- '--?[A-Za-z][A-Za-z-]*' | sort -u)
+# The names at the start of each option's line, not the words of its help
+# (which may name other options or hyphenated words).
+listed=$(sed -nE 's/^ +(-[A-Za-z], )?(--[A-Za-z][A-Za-z-]*).*/\1\2/p' <<<"$help" |
+  grep -oE -- '--?[A-Za-z][A-Za-z-]*' | sort -u)
 [[ -n $listed ]] || { echo "$program capture --help lists no option"; exit 1; }
 for option in $listed; do
   if [[ $offered != *" $option "* ]]; then

@@ -45,14 +45,15 @@ _orvantis() {
   local options='--help --version --input --width --height --output --format --wait
     --wait-for --timeout --capture-timeout --javascript --hide --max-height --scale --quality
     --user-agent --shard --shard-count --skip-existing --timings --compare-with
-    --private-addresses --header --block --mask --selector --padding'
+    --private-addresses --header --block --mask --selector --padding --cookie --cookies --auth
+    --color-scheme --reduced-motion --timezone --locale --freeze-time'
   case $prev in
     -i | --input)
       _orvantis_files
       [[ - == "$cur"* ]] && COMPREPLY+=(-)
       return
       ;;
-    -o | --output | --compare-with)
+    -o | --output | --compare-with | --cookies)
       # A template or a folder: the folders and names already there, as a start.
       _orvantis_files
       return
@@ -81,6 +82,22 @@ _orvantis() {
       ;;
     --private-addresses)
       mapfile -t COMPREPLY < <(compgen -W 'allow refuse' -- "$cur")
+      return
+      ;;
+    --color-scheme)
+      mapfile -t COMPREPLY < <(compgen -W 'light dark' -- "$cur")
+      return
+      ;;
+    --timezone)
+      # The names of the zone database.
+      local zones=${TZDIR:-/usr/share/zoneinfo}
+      [[ -d $zones ]] || return
+      mapfile -t COMPREPLY < <(cd "$zones" && compgen -f -- "$cur")
+      compopt -o filenames 2>/dev/null
+      return
+      ;;
+    --cookie | --auth | --locale | --freeze-time)
+      # A secret, a tag or a time: nothing to offer.
       return
       ;;
     --height | --wait | --wait-for | --timeout | --capture-timeout | --javascript | --hide | \

@@ -306,12 +306,12 @@ inline constexpr const char* kCliPrivateAddressRefused =
 // a secret: no text here shows it, only where it came from ({source}).
 inline constexpr const char* kCliHelpHeader =
     "给与所截取网址协议、主机、端口都相同的请求（网页本身和它的资源）加上这个请求头，"
-    "写作“名称: 值”（可重复）；@文件 从文件读取，每行一个；env:变量名 从环境变量读取一个，"
+    "写作“名称: 值”（可重复）；@文件 从文件读取，每行一个；@env:变量名 从环境变量读取一个，"
     "这样值不会出现在进程列表中。值不会出现在报告和消息中";
 inline constexpr const char* kCliHelpBlock =
     "不发出整个网址匹配这个模式的请求（* 代表任意多个字符，? 代表一个字符；可重复），"
     "所截取的网址本身除外；报告行的 blocked_requests 给出被拦下的请求数";
-inline constexpr const char* kCliArgHeader = "名称: 值|@文件|env:变量名";
+inline constexpr const char* kCliArgHeader = "名称: 值|@文件|@env:变量名";
 inline constexpr const char* kCliArgPattern = "模式";
 // Where a header came from, for the messages below.
 inline constexpr const char* kCliHeaderFromArgument = "第 {n} 个 --header";
@@ -344,6 +344,67 @@ inline constexpr const char* kSelectorNoMatch = "网页中没有匹配选择器�
 inline constexpr const char* kSelectorEmptyBox = "匹配选择器的元素在网页上没有大小：{selector}";
 inline constexpr const char* kSelectorInvalid = "不是有效的 CSS 选择器：{selector}";
 inline constexpr const char* kTooManyMasks = "遮罩过多：匹配 --mask 的元素超过 {max} 个";
+
+// The capture command: logins (cookies, HTTP authentication) and the page's
+// environment (colour scheme, motion, zone, language, clock). A value that
+// holds a secret is never part of a message.
+inline constexpr const char* kCliHelpCookie =
+    "为每个网址的主机设置这个 Cookie（路径 /，可重复）；写作 @文件 或 @env:变量名 时，"
+    "整个 名称=值 从该文件或环境变量读取";
+inline constexpr const char* kCliHelpCookies =
+    "从这个 cookies.txt 格式的文件读取 Cookie（每行 7 个以制表符分隔的字段：域名、子域名 "
+    "TRUE/FALSE、路径、仅 HTTPS TRUE/FALSE、过期时间（0 为会话）、名称、值）";
+inline constexpr const char* kCliHelpAuth =
+    "只为所截网址的主机回应 HTTP 基本认证和摘要认证；写作 @文件 或 @env:变量名 时，"
+    "整个 用户名:密码 从该文件或环境变量读取";
+inline constexpr const char* kCliHelpColorScheme = "网页看到的配色偏好（prefers-color-scheme）";
+inline constexpr const char* kCliHelpReducedMotion =
+    "告诉网页用户希望减少动画（prefers-reduced-motion: reduce）";
+inline constexpr const char* kCliHelpTimezone =
+    "网页的时区，时区数据库中的名称（如 Europe/Berlin）";
+inline constexpr const char* kCliHelpLocale =
+    "网页的语言：navigator.language、Accept-Language 和 Intl 的默认语言（如 de-DE）";
+inline constexpr const char* kCliHelpFreezeTime =
+    "网页中的 new Date() 和 Date.now() 始终是这个时刻（ISO 8601；不带时差时按 --timezone "
+    "的时区，没有则为 UTC）";
+inline constexpr const char* kCliArgCookie = "名称=值";
+inline constexpr const char* kCliArgAuth = "用户名:密码";
+inline constexpr const char* kCliArgColorScheme = "light|dark";
+inline constexpr const char* kCliArgZone = "时区";
+inline constexpr const char* kCliArgLocale = "语言标记";
+inline constexpr const char* kCliArgMoment = "时刻";
+// A secret's value in the words of the option: {form} is how it is written.
+inline constexpr const char* kCliSecretBadForm = "选项 {option} 的值应写作 {form}";
+inline constexpr const char* kCliSecretEmptyName = "选项 {option} 的值中{part}不能为空";
+inline constexpr const char* kCliSecretControl = "选项 {option} 的值不能含有换行或其他控制字符";
+inline constexpr const char* kCliCookieBadName =
+    "选项 --cookie 的名称不能含有空白、分号、逗号或引号";
+inline constexpr const char* kCliCookieBadValue = "选项 --cookie 的值不能含有分号";
+inline constexpr const char* kCliSecretFileUnreadable =
+    "选项 {option} 的值无法从文件 \"{file}\" 读取：";
+inline constexpr const char* kCliSecretVariableUnset =
+    "选项 {option} 所指的环境变量 {name} 没有设置";
+inline constexpr const char* kCliSecretFormCookie = "名称=值";
+inline constexpr const char* kCliSecretFormAuth = "用户名:密码";
+inline constexpr const char* kCliSecretPartName = "名称";
+inline constexpr const char* kCliSecretPartUser = "用户名";
+inline constexpr const char* kCliBadColorScheme = "选项 --color-scheme 的值应为 light 或 dark：";
+inline constexpr const char* kCliUnknownTimeZone =
+    "时区数据库中没有这个时区（应写作如 Asia/Shanghai 的名称）：";
+inline constexpr const char* kCliBadLocale = "语言标记的格式不对（应写作如 zh-CN、de-DE、en）：";
+inline constexpr const char* kCliBadMoment =
+    "无法识别的时刻（应为 ISO 8601 格式，如 2024-05-01T08:00:00+08:00）：";
+// Followed by the line's fault; the file's name comes before.
+inline constexpr const char* kCookieFileRefused = "Cookie 文件 \"{file}\" ";
+inline constexpr const char* kCookieFileBadLine = "第 {line} 行不是 Cookie：";
+inline constexpr const char* kCookieFileFieldCount = "应有 7 个以制表符分隔的字段，实有 {count} 个";
+inline constexpr const char* kCookieFileBadFlag = "第 {field} 个字段应为 TRUE 或 FALSE";
+inline constexpr const char* kCookieFileBadExpiry =
+    "过期时间应为不小于 0 的整数（0 为会话 Cookie）";
+inline constexpr const char* kCookieFileEmptyField = "域名、路径和名称不能为空";
+inline constexpr const char* kCookieFileBadText = "含有控制字符或不是 UTF-8 的字节";
+inline constexpr const char* kCookieFileUnreadable = "无法读取：";
+inline constexpr const char* kCookiesNotAdded = "无法把 Cookie 交给浏览器引擎：";
 
 // The compare command: --help, usage errors (exit status 2) and the run.
 inline constexpr const char* kCompareParameters = "比较前 比较后";

@@ -277,6 +277,7 @@ void WebKitEngine::AddCaptureModuleToEachPage() {
 }
 
 void WebKitEngine::Navigate(const std::string& address) {
+  if (answers_challenges_) NoteChallengeOrigin(address);
   if (CapturedDocumentToken().empty()) {
     webkit_web_view_load_uri(view_, address.c_str());
   } else {

@@ -2,10 +2,13 @@
 
 #include <gtkmm/widget.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "base/cookie_file.h"
 #include "base/request_rules.h"
 #include "browser/engine.h"
 
@@ -19,6 +22,7 @@ typedef struct _WebKitPrintOperation WebKitPrintOperation;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _WebKitNavigationAction WebKitNavigationAction;
+typedef struct _WebKitAuthenticationRequest WebKitAuthenticationRequest;
 
 namespace orvantis {
 
@@ -43,6 +47,22 @@ void StartNetworkProcess();
 // From now on, every request of the pages (any host, the loopback one
 // included) goes through the proxy at `proxy_address` ("http://host:port").
 void SendRequestsThrough(const std::string& proxy_address);
+
+// The page's environment, for every view of the process. Pages prefer a
+// dark colour scheme when `dark` is true, a light one when false, and
+// follow the toolkit's theme when it is empty; `reduced_motion` makes them
+// see prefers-reduced-motion: reduce. Needs the toolkit started; call
+// before the first view exists.
+void SetPagePreferences(std::optional<bool> dark, bool reduced_motion);
+
+// The language pages see (navigator.language, Accept-Language, the default
+// of Intl): a tag such as "de-DE".
+void SetPageLanguage(const std::string& tag);
+
+// Hands `cookies` to the engine's cookie store, which every view shares,
+// and returns once it holds them (Error after `timeout_ms`). A cookie
+// without include_subdomains is kept for its host alone.
+void AddCookies(const std::vector<Cookie>& cookies, int timeout_ms);
 
 // The engine on WebKitGTK. Owns its web view; widget() is what the window
 // packs. Replies of the web process are awaited inside the calling handler.
@@ -99,6 +119,17 @@ class WebKitEngine final : public Engine {
   // document ends loading, so that a capture's first call finds them there
   // instead of installing them then (a view kept for capturing).
   void AddCaptureModuleToEachPage();
+  // Answers the HTTP basic and digest challenges of the host (and port) of
+  // the address Navigate was given last with `user` and `password`; any
+  // other challenge, and a second one after a failed answer, is refused
+  // (the load goes on without a login, so the server's refusal is what it
+  // gets). An empty `user` refuses every challenge: in place of the
+  // engine's login form, which a view nobody sees would wait on.
+  void SetCredentials(const std::string& user, const std::string& password);
+  // Every page this view loads reads the moment `milliseconds` (since 1970)
+  // from `new Date()` and `Date.now()`, in all its frames, from before its
+  // own scripts run; its timers run on.
+  void FreezeClock(int64_t milliseconds);
   // Whether a failed load shows the engine's error page (the default) or
   // leaves the view as it was.
   void SetErrorPagesShown(bool shown) { error_pages_shown_ = shown; }
@@ -188,6 +219,9 @@ class WebKitEngine final : public Engine {
   static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   void OpenHere(WebKitNavigationAction* action);
+  static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                 gpointer self);
+  void NoteChallengeOrigin(const std::string& address);
   static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer self);
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self);
   // Addresses the user asked for (a click in the page, the address field);
@@ -216,6 +250,13 @@ class WebKitEngine final : public Engine {
   bool capturing_ = false;
   bool page_changed_ = false;  // the main frame started another load while capturing
   std::unordered_set<std::string> download_permits_;
+  // SetCredentials: the answer, and the host and port it is for (those of
+  // the address navigated to last).
+  std::string user_;
+  std::string password_;
+  bool answers_challenges_ = false;
+  std::string challenge_host_;
+  int challenge_port_ = 0;
 };
 
 }  // namespace orvantis

@@ -39,7 +39,8 @@ class RequestRules : public ::testing::Test {
   void SetUp() override {
     TestServer::Reply gated;
     gated.body = GatedPage(server_.port());
-    gated.required_header = {kHeaderName, kSecret};
+    gated.required_header = kHeaderName;
+    gated.required_text = kSecret;
     server_.Add("/gated.html", gated);
     for (const char* path : {"/same.png", "/other.png", "/held.png"}) {
       server_.Add(path, {"", "image/png"});
@@ -79,7 +80,7 @@ TEST_P(HeaderSource, ReachesTheCapturedHostOnlyAndShowsNowhere) {
   WriteBytes(file, "X-Other: 1\n" + kHeader + "\n");
   std::string value = GetParam().value;
   if (value == "{file}") value = "@" + file;
-  if (value == "{variable}") value = "env:ORVANTIS_TEST_TOKEN";
+  if (value == "{variable}") value = "@env:ORVANTIS_TEST_TOKEN";
   const CommandResult result = Capture({"-w", "600", "--height", "300", "-o", "page.png",
                                         "--header", value, server_.Url("/gated.html")},
                                        {"ORVANTIS_TEST_TOKEN=" + kHeader});

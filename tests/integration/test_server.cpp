@@ -71,13 +71,14 @@ void Answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     auto found = state->replies.find(path);
     if (found != state->replies.end()) {
       reply = found->second;
-      const auto& [required, wanted] = reply.required_header;
-      if (!required.empty()) {
+      if (!reply.required_header.empty()) {
         const char* given = soup_message_headers_get_one(
-            soup_server_message_get_request_headers(message), required.c_str());
-        if (!given || wanted != given) {
-          reply.status = SOUP_STATUS_FORBIDDEN;
-          reply.body = "<!doctype html><title>forbidden</title><p>No.";
+            soup_server_message_get_request_headers(message), reply.required_header.c_str());
+        if (!given || std::string(given).find(reply.required_text) == std::string::npos) {
+          TestServer::Reply refused;
+          refused.status = SOUP_STATUS_FORBIDDEN;
+          if (reply.refused) refused = *reply.refused;
+          reply = refused;
         }
       }
     } else {

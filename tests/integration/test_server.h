@@ -27,9 +27,12 @@ class TestServer {
     // Held back this long, as a slow site would, without holding up the
     // other answers.
     int delay_ms = 0;
-    // When set ("Name", "value"), only a request carrying this header with
-    // this value gets the reply; any other is answered 403 Forbidden.
-    std::pair<std::string, std::string> required_header = {};
+    // When `required_header` is set, only a request whose header of that
+    // name holds `required_text` gets this reply; any other gets `refused`
+    // (a 401 asking for a login, say), or a bare 403 when that is null.
+    std::string required_header = {};
+    std::string required_text = {};
+    std::shared_ptr<const Reply> refused = {};
   };
 
   // `port` 0 takes any free port.

@@ -63,6 +63,14 @@ TEST(CaptureOptionTable, CommandLineAndSuiteKeysAgree) {
       {"mask", {"#clock", ".ad"}},
       {"selector", {"main > article"}},
       {"padding", {"8"}},
+      {"cookie", {"session=abc", "theme=dark"}},
+      {"cookies", {"cookies.txt"}},
+      {"auth", {"ann:secret"}},
+      {"color-scheme", {"dark"}},
+      {"reduced-motion", {}},
+      {"timezone", {"Asia/Tokyo"}},
+      {"locale", {"de-DE"}},
+      {"freeze-time", {"2024-05-01T08:00:00Z"}},
   };
   const char* job_index = "1";
   const CaptureOptions defaults = Parse(std::vector<std::string>{"example.com"}, job_index);

@@ -89,7 +89,7 @@ TEST(RequestHeaders, ComeFromAFileOrAVariable) {
   testing::WriteBytes(file, "X-Token: s3cret-value\r\n\n  \nAccept-Language: zh\n");
   g_setenv("ORVANTIS_TEST_HEADER", "X-From-Variable: s3cret-value", TRUE);
   const std::vector<RequestHeader> headers =
-      ReadRequestHeaders({"X-First: 1", "@" + file, "env:ORVANTIS_TEST_HEADER"});
+      ReadRequestHeaders({"X-First: 1", "@" + file, "@env:ORVANTIS_TEST_HEADER"});
   const std::vector<RequestHeader> expected = {{"X-First", "1"},
                                                {"X-Token", kSecret},
                                                {"Accept-Language", "zh"},
@@ -110,9 +110,9 @@ TEST(RequestHeaders, ComeFromAFileOrAVariable) {
     std::string message;
   } refusals[] = {
       {"@" + bad, "请求头应写作“名称: 值”，文件 \"" + bad + "\" 第 3 行 中没有冒号"},
-      {"env:ORVANTIS_TEST_BAD_HEADER",
+      {"@env:ORVANTIS_TEST_BAD_HEADER",
        "请求头应写作“名称: 值”，环境变量 ORVANTIS_TEST_BAD_HEADER 中没有冒号"},
-      {"env:ORVANTIS_TEST_UNSET", "环境变量 ORVANTIS_TEST_UNSET 没有设置"},
+      {"@env:ORVANTIS_TEST_UNSET", "环境变量 ORVANTIS_TEST_UNSET 没有设置"},
       {"@" + empty, "请求头文件 \"" + empty + "\" 中没有请求头"},
       {"@" + missing, "无法读取请求头文件 \"" + missing + "\"："},
   };

@@ -26,6 +26,7 @@
 #include "base/texts.h"
 #include "capture/page_capture.h"
 #include "command/capture/capture_report.h"
+#include "command/capture/cli_cookies.h"
 #include "command/capture/cli_options.h"
 #include "command/capture/cli_plan.h"
 #include "command/capture/cli_private_session.h"
@@ -321,7 +322,7 @@ class ToolkitOnDisplay {
 
 // The toolkit on the private display, and the pictures through one session.
 void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>& pictures,
-                Run& run) {
+                const std::vector<Cookie>& cookies, Run& run) {
   const gint64 start = g_get_monotonic_time();
   int widest = 0;
   for (const PlannedPicture& picture : pictures) widest = std::max(widest, picture.width);
@@ -336,7 +337,7 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
   g_setenv("GDK_SCALE", std::to_string(options.scale).c_str(), TRUE);
   // No bus, no accessibility bus (nothing here is shown to anyone), and a
   // runtime folder of the run's own.
-  PrivateSession session_env;
+  PrivateSession session_env(options.timezone);
   // The views draw without the GPU (PageView), so the engine's renderer that
   // shares GPU buffers with the display is never used; without this, making
   // the engine's context first probes the GL driver for it (HACKING.md:
@@ -361,6 +362,16 @@ void CaptureAll(const CaptureOptions& options, const std::vector<PlannedPicture>
                          std::max(768, view_rows * options.scale));
   g_setenv("DISPLAY", display.name().c_str(), TRUE);
   ToolkitOnDisplay toolkit;
+  // The pages' environment, before the first view: the engine takes these
+  // when a view and its web process start.
+  if (!options.color_scheme.empty() || options.reduced_motion) {
+    SetPagePreferences(options.color_scheme.empty()
+                           ? std::nullopt
+                           : std::optional<bool>(options.color_scheme == "dark"),
+                       options.reduced_motion);
+  }
+  if (!options.locale.empty()) SetPageLanguage(options.locale);
+  if (!cookies.empty()) AddCookies(cookies, options.timeout_ms);
 
   ViewSession session(options, g_stop_signal, proxy ? &*proxy : nullptr);
   run.SetDisplayStart(g_get_monotonic_time() - start);
@@ -384,6 +395,7 @@ int RunCaptureCommand(int argc, char** argv) {
   g_set_prgname(kCommandName);
   CaptureOptions options;
   std::vector<PlannedPicture> pictures;
+  std::vector<Cookie> cookies;
   try {
     const char* job_index = g_getenv("JOB_COMPLETION_INDEX");
     options = ParseCaptureOptions(argc - 1, argv + 1, job_index);
@@ -398,6 +410,7 @@ int RunCaptureCommand(int argc, char** argv) {
     std::vector<AddressLine> listed;
     if (!options.input.empty()) listed = ReadAddressList(options.input);
     pictures = PlanPictures(options, listed);
+    cookies = CookiesForRun(options, pictures);
   } catch (const UsageError& error) {
     PrintError(error.what());
     std::fprintf(stderr, "%s\n", texts::kCliUsageHint);
@@ -421,7 +434,7 @@ int RunCaptureCommand(int argc, char** argv) {
 
   StopSignals signals;
   try {
-    CaptureAll(options, to_make, run);
+    CaptureAll(options, to_make, cookies, run);
   } catch (const CaptureCancelled&) {
   } catch (const std::exception& error) {
     PrintError(error.what());

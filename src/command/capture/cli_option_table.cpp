@@ -9,6 +9,7 @@
 #include "base/text_values.h"
 #include "base/texts.h"
 #include "command/capture/cli_names.h"
+#include "command/capture/cli_page_options.h"
 #include "command/capture/cli_request_headers.h"
 #include "picture/image_formats.h"
 
@@ -78,9 +79,12 @@ struct Landing {
     options.*member = NumberOption(("--" + std::string(option.name)).c_str(), Last().c_str(),
                                    option.minimum, option.maximum);
   }
-  void operator()(std::string CaptureOptions::*member) const { options.*member = Last(); }
+  void operator()(std::string CaptureOptions::*member) const { options.*member = Checked(Last()); }
   void operator()(std::vector<std::string> CaptureOptions::*member) const {
-    (options.*member).insert((options.*member).end(), values.begin(), values.end());
+    for (const std::string& value : values) (options.*member).push_back(Checked(value));
+  }
+  std::string Checked(const std::string& value) const {
+    return option.check ? option.check(value) : value;
   }
   // An option given twice counts as the last time, as GLib's parser has it.
   std::string Last() const { return values.empty() ? "" : values.back(); }
@@ -126,6 +130,18 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"selector", 0, K::kText, kCliHelpSelector, kCliArgSelector, &O::selector},
       {"padding", 0, K::kNumber, kCliHelpPadding, kCliArgPixels, &O::padding, 0,
        kMaximumCaptureWidth},
+      // Logins and the page's environment.
+      {"cookie", 0, K::kTexts, kCliHelpCookie, kCliArgCookie, &O::cookies, 0, 0,
+       CheckedCookieOption},
+      {"cookies", 0, K::kFile, kCliHelpCookies, kCliArgFile, &O::cookie_file},
+      {"auth", 0, K::kText, kCliHelpAuth, kCliArgAuth, &O::auth, 0, 0, CheckedAuthOption},
+      {"color-scheme", 0, K::kText, kCliHelpColorScheme, kCliArgColorScheme, &O::color_scheme, 0, 0,
+       CheckedColorScheme},
+      {"reduced-motion", 0, K::kFlag, kCliHelpReducedMotion, nullptr, &O::reduced_motion},
+      {"timezone", 0, K::kText, kCliHelpTimezone, kCliArgZone, &O::timezone, 0, 0, CheckedTimeZone},
+      {"locale", 0, K::kText, kCliHelpLocale, kCliArgLocale, &O::locale, 0, 0, CheckedLocale},
+      {"freeze-time", 0, K::kText, kCliHelpFreezeTime, kCliArgMoment, &O::freeze_time, 0, 0,
+       CheckedMoment},
   };
   return table;
 }

@@ -44,6 +44,9 @@ struct CaptureOption {
   OptionTarget target;
   int minimum = 0;  // kNumber only
   int maximum = 0;
+  // For a text: checks each value as it is read, and returns what lands
+  // (a secret read from where the value points); null takes it as given.
+  std::string (*check)(const std::string& given) = nullptr;
 };
 
 // Every option of the command, in the order --help lists them (but --help

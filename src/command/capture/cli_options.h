@@ -70,6 +70,15 @@ struct CaptureOptions {
   // (--selector), and the CSS pixels kept around it (--padding).
   std::string selector;
   int padding = 0;
+  // Logins and the page's environment.
+  std::vector<std::string> cookies;  // --cookie: NAME=VALUE each, read where they point
+  std::string cookie_file;           // --cookies, read as the run starts
+  std::string auth;                  // --auth: USER:PASSWORD, read where it points; or empty
+  std::string color_scheme;          // "light", "dark", or empty for the engine's own
+  bool reduced_motion = false;
+  std::string timezone;     // a name of the zone database, or empty
+  std::string locale;       // a language tag, or empty
+  std::string freeze_time;  // an ISO 8601 moment, or empty
   bool operator==(const CaptureOptions&) const = default;
 };
 

@@ -12,7 +12,7 @@
 
 namespace orvantis {
 
-PrivateSession::PrivateSession() {
+PrivateSession::PrivateSession(const std::string& time_zone) {
   // Made 0700, as a runtime folder must be.
   gchar* folder = g_dir_make_tmp("orvantis-run-XXXXXX", nullptr);
   if (folder == nullptr) throw Error(texts::kCliRuntimeFolderFailed + SystemReason(errno));
@@ -25,6 +25,7 @@ PrivateSession::PrivateSession() {
   g_setenv("WEBKIT_A11Y_BUS_ADDRESS", "", TRUE);
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  if (!time_zone.empty()) g_setenv("TZ", time_zone.c_str(), TRUE);
 }
 
 PrivateSession::~PrivateSession() {

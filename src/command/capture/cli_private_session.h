@@ -11,10 +11,14 @@ namespace orvantis {
 // would outlive the run, while an inherited one may name folders that are
 // gone and stop the sandbox); no accessibility bus; settings in memory.
 // Set before the engine or the toolkit start: GLib keeps the first answer.
+// The pages' time zone too: the engine's processes take it from the
+// environment they start with.
 class PrivateSession {
  public:
-  // Throws Error when the runtime folder cannot be made.
-  PrivateSession();
+  // `time_zone` is a name of the zone database for the pages' clocks, or
+  // empty for the user's. Throws Error when the runtime folder cannot be
+  // made.
+  explicit PrivateSession(const std::string& time_zone = "");
   ~PrivateSession();
   PrivateSession(const PrivateSession&) = delete;
   PrivateSession& operator=(const PrivateSession&) = delete;

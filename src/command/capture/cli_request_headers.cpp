@@ -54,14 +54,15 @@ std::vector<HeaderLine> LinesOfFile(const std::string& path) {
 }  // namespace
 
 std::vector<HeaderLine> HeaderLinesOf(const std::string& value, int position) {
-  if (value.starts_with("@")) return LinesOfFile(value.substr(1));
-  if (value.starts_with("env:")) {
-    const std::string variable = value.substr(4);
+  // "@env:" before "@": the form every secret-taking option shares.
+  if (value.starts_with("@env:")) {
+    const std::string variable = value.substr(5);
     const gchar* text = g_getenv(variable.c_str());
     if (!text)
       throw UsageError(FormatText(texts::kCliHeaderVariableUnset, {{"variable", variable}}));
     return {{text, FormatText(texts::kCliHeaderFromVariable, {{"variable", variable}})}};
   }
+  if (value.starts_with("@")) return LinesOfFile(value.substr(1));
   return {{value, FormatText(texts::kCliHeaderFromArgument, {{"n", std::to_string(position)}})}};
 }
 

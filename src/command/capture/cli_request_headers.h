@@ -20,7 +20,7 @@ struct HeaderLine {
 };
 
 // The header lines one --header value stands for, the `position`-th (from
-// 1): "@FILE" the lines of FILE (blank lines skipped), "env:NAME" the value
+// 1): "@FILE" the lines of FILE (blank lines skipped), "@env:NAME" the value
 // of the variable NAME, anything else itself. Throws UsageError for a file
 // that cannot be read or holds none, or a variable that is not set.
 std::vector<HeaderLine> HeaderLinesOf(const std::string& value, int position);

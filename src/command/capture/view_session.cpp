@@ -11,6 +11,7 @@
 #include "base/view_size.h"
 #include "capture/page_capture.h"
 #include "command/capture/cli_height_limit.h"
+#include "command/capture/cli_page_options.h"
 
 namespace orvantis {
 
@@ -67,6 +68,14 @@ PageView::PageView(const CaptureOptions& options, int top, const PublicOnlyProxy
   // functions while the picture before it is made.
   engine_.AddCaptureModuleToEachPage();
   if (!options_.user_agent.empty()) engine_.SetUserAgent(options_.user_agent);
+  // Nobody could answer the engine's own login form: a page asking for a
+  // login it was not given fails at once with the server's refusal.
+  const auto [user, password] =
+      options_.auth.empty() ? std::pair<std::string, std::string>() : SplitAuth(options_.auth);
+  engine_.SetCredentials(user, password);
+  if (!options_.freeze_time.empty()) {
+    engine_.FreezeClock(MomentMilliseconds(options_.freeze_time, options_.timezone));
+  }
   // A page whose scripts never return is given up within the run's timeout.
   engine_.SetReplyTimeout(options_.timeout_ms);
   engine_.on_load_started = [this] {
