@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/stored_text.h"
 #include "base/text_format.h"
+#include "base/text_lines.h"
 #include "base/texts.h"
 
 namespace orvantis {
@@ -90,14 +91,9 @@ Cookie CookieOfLine(std::string_view line, int number) {
 std::vector<Cookie> ParseCookieFile(std::string_view text) {
   std::vector<Cookie> cookies;
   int number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+  for (const std::string& text_line : SplitLines(text)) {
     ++number;
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = text_line;
     const bool http_only = line.substr(0, kHttpOnlyPrefix.size()) == kHttpOnlyPrefix;
     if (line.find_first_not_of(" ") == std::string_view::npos) continue;
     if (line[0] == '#' && !http_only) continue;

@@ -119,22 +119,15 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"skip-existing", 0, K::kFlag, kCliHelpSkipExisting, nullptr, &O::skip_existing},
       {"timings", 0, K::kFlag, kCliHelpTimings, nullptr, &O::timings},
       {"compare-with", 0, K::kFile, kCliHelpCompareWith, kCompareArgFolder, &O::compare_with},
-      {"private-addresses", 0, K::kText, kCliHelpPrivateAddresses, kCliArgAllowRefuse,
-       ParsedLater{}},
-      // Carried out in the web processes (web_extension/): headers for the
-      // captured address's own requests, requests never made.
-      {"header", 0, K::kTexts, kCliHelpHeader, kCliArgHeader, ParsedLater{}},
-      {"block", 0, K::kTexts, kCliHelpBlock, kCliArgPattern, &O::block},
-      // Masks and the picture of one element.
-      {"mask", 0, K::kTexts, kCliHelpMask, kCliArgSelector, &O::masks},
-      {"selector", 0, K::kText, kCliHelpSelector, kCliArgSelector, &O::selector},
-      {"padding", 0, K::kNumber, kCliHelpPadding, kCliArgPixels, &O::padding, 0,
-       kMaximumCaptureWidth},
-      // Logins and the page's environment.
+      // Logins: cookies, headers (carried out in the web processes,
+      // web_extension/, for the captured address's own requests) and HTTP
+      // authentication.
       {"cookie", 0, K::kTexts, kCliHelpCookie, kCliArgCookie, &O::cookies, 0, 0,
        CheckedCookieOption},
       {"cookies", 0, K::kFile, kCliHelpCookies, kCliArgFile, &O::cookie_file},
+      {"header", 0, K::kTexts, kCliHelpHeader, kCliArgHeader, ParsedLater{}},
       {"auth", 0, K::kText, kCliHelpAuth, kCliArgAuth, &O::auth, 0, 0, CheckedAuthOption},
+      // The page's environment.
       {"color-scheme", 0, K::kText, kCliHelpColorScheme, kCliArgColorScheme, &O::color_scheme, 0, 0,
        CheckedColorScheme},
       {"reduced-motion", 0, K::kFlag, kCliHelpReducedMotion, nullptr, &O::reduced_motion},
@@ -142,6 +135,16 @@ const std::vector<CaptureOption>& CaptureOptionTable() {
       {"locale", 0, K::kText, kCliHelpLocale, kCliArgLocale, &O::locale, 0, 0, CheckedLocale},
       {"freeze-time", 0, K::kText, kCliHelpFreezeTime, kCliArgMoment, &O::freeze_time, 0, 0,
        CheckedMoment},
+      // The picture of one element, and masks.
+      {"selector", 0, K::kText, kCliHelpSelector, kCliArgSelector, &O::selector},
+      {"padding", 0, K::kNumber, kCliHelpPadding, kCliArgPixels, &O::padding, 0,
+       kMaximumCaptureWidth},
+      {"mask", 0, K::kTexts, kCliHelpMask, kCliArgSelector, &O::masks},
+      // What the pages may reach: requests never made (web_extension/), and
+      // the networks.
+      {"block", 0, K::kTexts, kCliHelpBlock, kCliArgPattern, &O::block},
+      {"private-addresses", 0, K::kText, kCliHelpPrivateAddresses, kCliArgAllowRefuse,
+       ParsedLater{}},
   };
   return table;
 }

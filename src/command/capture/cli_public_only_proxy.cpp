@@ -152,6 +152,18 @@ void Reply(Connection* c, const char* status) {
   WriteThen(c, OutputOf(c->downstream), c->to_downstream, Close);
 }
 
+// A host that could not be resolved or reached: 502, unless the proxy is
+// stopping, when the connection just ends. Frees `error`.
+void EndUnreached(Connection* c, GError* error) {
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (cancelled) {
+    delete c;
+  } else {
+    Reply(c, "502 Bad Gateway");
+  }
+}
+
 void Refuse(Connection* c) {
   {
     std::lock_guard<std::mutex> lock(c->state->mutex);
@@ -263,13 +275,7 @@ void Resolve(Connection* c) {
         GError* error = nullptr;
         GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
         if (!addresses) {
-          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-          g_clear_error(&error);
-          if (cancelled) {
-            delete self;
-          } else {
-            Reply(self, "502 Bad Gateway");
-          }
+          EndUnreached(self, error);
           return;
         }
         // The first public one: a name that also has private addresses is
@@ -307,13 +313,7 @@ void Connect(Connection* c, GInetAddress* address) {
         GError* error = nullptr;
         self->upstream = g_socket_client_connect_finish(G_SOCKET_CLIENT(source), result, &error);
         if (!self->upstream) {
-          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-          g_clear_error(&error);
-          if (cancelled) {
-            delete self;
-          } else {
-            Reply(self, "502 Bad Gateway");
-          }
+          EndUnreached(self, error);
           return;
         }
         if (self->tunnel) {
