@@ -30,7 +30,7 @@ ARG PACKAGE
 COPY ${PACKAGE} /tmp/
 RUN apt-get update \
  && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-      "/tmp/$(basename "${PACKAGE}")" fonts-noto-cjk \
+      "/tmp/$(basename "${PACKAGE}")" fonts-noto-cjk tzdata \
  && apt-get clean \
  && rm -rf /var/lib/apt/lists/* /tmp/*.deb \
  && groupadd --gid 10001 orvantis \

@@ -48,6 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The capture command starts Xvfb; the pages' and the program's Chinese
 # texts want a CJK font, and the window its icons.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xvfb")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, adwaita-icon-theme")
+# The zone database: capture --timezone names its zones.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, adwaita-icon-theme, tzdata")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

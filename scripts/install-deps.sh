@@ -15,6 +15,8 @@ packages=(
   groff-base man-db
   nodejs libxml2-utils
   fonts-noto-cjk adwaita-icon-theme
+  # The zone database, for capture --timezone and its tests.
+  tzdata
 )
 packages+=("$@")
 
