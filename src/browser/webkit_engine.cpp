@@ -69,6 +69,20 @@ JSCValue* CheckedObject(JSCValue* value, const char* function) {
   return value;
 }
 
+// Each entry of `array`, which `function` returned (in `shown`), as an
+// object for `each`; the array and each entry are checked.
+template <typename Each>
+void ForEachObject(JSCValue* array, JSCValue* shown, const char* function, Each each) {
+  if (!jsc_value_is_array(array))
+    throw Error(texts::kPageScriptResultUnexpected + std::string(function) + " " + Shown(shown));
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(array, "length");
+  const int count = jsc_value_to_int32(length);
+  for (int i = 0; i < count; ++i) {
+    g_autoptr(JSCValue) entry = jsc_value_object_get_property_at_index(array, guint(i));
+    each(CheckedObject(entry, function));
+  }
+}
+
 bool CheckedBoolean(JSCValue* value, const char* function) {
   if (!jsc_value_is_boolean(value))
     throw Error(texts::kPageScriptResultUnexpected + std::string(function) + " " + Shown(value));
@@ -503,18 +517,11 @@ bool WebKitEngine::WaitForPendingContent(int timeout_ms) {
 
 std::vector<ScrollArea> WebKitEngine::FindScrollAreas() {
   g_autoptr(JSCValue) value = CallCapture("findScrollAreas", "[]", reply_timeout_ms_);
-  if (!jsc_value_is_array(value))
-    throw Error(texts::kPageScriptResultUnexpected + std::string("findScrollAreas ") +
-                Shown(value));
-  g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
-  const int count = jsc_value_to_int32(length);
   std::vector<ScrollArea> areas;
-  for (int i = 0; i < count; ++i) {
-    g_autoptr(JSCValue) entry = jsc_value_object_get_property_at_index(value, guint(i));
-    JSCValue* area = CheckedObject(entry, "findScrollAreas");
+  ForEachObject(value, value, "findScrollAreas", [&areas](JSCValue* area) {
     areas.push_back(ScrollArea{IntegerField(area, "area"), IntegerField(area, "scrollHeight"),
                                IntegerField(area, "clientHeight")});
-  }
+  });
   return areas;
 }
 
@@ -534,17 +541,11 @@ std::vector<ElementBox> WebKitEngine::FindElementBoxes(const std::vector<std::st
     throw Error(FormatText(texts::kSelectorInvalid, {{"selector", selector}}));
   }
   g_autoptr(JSCValue) boxes = jsc_value_object_get_property(result, "boxes");
-  if (!jsc_value_is_array(boxes))
-    throw Error(texts::kPageScriptResultUnexpected + std::string("elementBoxes ") + Shown(value));
-  g_autoptr(JSCValue) length = jsc_value_object_get_property(boxes, "length");
-  const int count = jsc_value_to_int32(length);
   std::vector<ElementBox> found;
-  for (int i = 0; i < count; ++i) {
-    g_autoptr(JSCValue) entry = jsc_value_object_get_property_at_index(boxes, guint(i));
-    JSCValue* box = CheckedObject(entry, "elementBoxes");
+  ForEachObject(boxes, value, "elementBoxes", [&found](JSCValue* box) {
     found.push_back(ElementBox{IntegerField(box, "left"), IntegerField(box, "top"),
                                IntegerField(box, "right"), IntegerField(box, "bottom")});
-  }
+  });
   return found;
 }
 
